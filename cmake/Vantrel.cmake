@@ -1,0 +1,35 @@
+# vantrel_layer(NAME SOURCES... [LINKS libs...])
+# Makes the library vantrel_NAME from the folder NAME. Its headers are seen as
+# "NAME/header.h" only by itself and by what links it: each layer gets an
+# include root of its own that holds nothing but a link to its folder, so an
+# include of a higher layer fails to compile.
+function(vantrel_layer name)
+  cmake_parse_arguments(L "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(vantrel_${name} STATIC ${L_SOURCES})
+  set(inc "${CMAKE_BINARY_DIR}/layer-include/${name}")
+  file(MAKE_DIRECTORY "${inc}")
+  if(NOT EXISTS "${inc}/${name}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${inc}/${name}" SYMBOLIC RESULT link_failed)
+    if(link_failed)
+      # No symbolic links on this system (Windows without developer mode):
+      # build without the include fence rather than not at all.
+      message(WARNING "No include fence for ${name}: ${link_failed}")
+      set(inc "${PROJECT_SOURCE_DIR}")
+    endif()
+  endif()
+  target_include_directories(vantrel_${name} PUBLIC "${inc}")
+  target_link_libraries(vantrel_${name} PUBLIC ${L_LINKS})
+endfunction()
+
+# vantrel_test(NAME SOURCES... LIBS libs...)
+# A GoogleTest executable whose cases ctest runs one by one (under Wine for
+# the Windows build, through CMAKE_CROSSCOMPILING_EMULATOR).
+function(vantrel_test name)
+  if(NOT VANTREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_testing GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+endfunction()

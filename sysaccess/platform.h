@@ -1,0 +1,23 @@
+#pragma once
+// The operating-system seam of this layer: platform_posix.cpp off Windows,
+// platform_win.cpp on Windows. Internal to sysaccess.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace vantrel::platform {
+
+// The build number the OS reports (dwBuildNumber); 0 off Windows.
+std::uint32_t os_build_number();
+// Total physical memory in bytes; 0 when the query fails.
+std::uint64_t total_physical_memory();
+bool is_admin();
+bool relaunch_as_admin();
+// ProgramData on Windows (throws std::runtime_error when unset); the temp
+// folder elsewhere.
+std::filesystem::path data_base_folder();
+// Makes sure only administrators can write the data folder; throws when it
+// cannot be trusted. Does nothing off Windows.
+void secure_data_folder(const std::filesystem::path& dir);
+
+}  // namespace vantrel::platform

@@ -1,0 +1,95 @@
+#pragma once
+// The simulated PC: the whole backend contract held in memory, for previews,
+// tests and every run off Windows.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "sysaccess/backend.h"
+
+namespace vantrel {
+
+// What the simulated PC starts with.
+struct SimSeed {
+  std::vector<std::string> appx;                                 // store-app package names
+  std::vector<std::pair<std::string, std::string>> features;     // name -> state text
+  std::vector<std::pair<std::string, std::uint64_t>> services;   // name -> Start value
+  std::vector<std::string> tasks;                                // task paths, enabled
+};
+
+// A registry key of the store: its stored path (letter case of the call that
+// created it) and its values by lower-cased name, in insertion order.
+struct SimKey {
+  struct Value {
+    std::string name;  // letter case of the last reg_set
+    RegData data;
+    std::uint32_t type;
+  };
+  std::string path;
+  std::vector<std::pair<std::string, Value>> values;
+};
+
+class SimBackend : public Backend {
+ public:
+  static constexpr const char* BALANCED = "381b4222-f694-41f0-9685-ff5bb260df2e";
+
+  explicit SimBackend(const std::optional<SimSeed>& seed = std::nullopt);
+
+  bool sim() const override { return true; }
+
+  // The normalised key path: lower case, trailing backslashes removed.
+  static std::string _k(const std::string& path);
+
+  bool key_exists(const std::string& path) override;
+  void key_create(const std::string& path) override;
+  std::optional<RegValue> reg_get(const std::string& path, const std::string& name) override;
+  void reg_set(const std::string& path, const std::string& name, const RegData& value,
+               std::uint32_t rtype) override;
+  void reg_del_value(const std::string& path, const std::string& name) override;
+  void key_delete_tree(const std::string& path) override;
+  bool key_is_empty(const std::string& path) override;
+  bool tree_has_values(const std::string& path) override;
+  std::vector<std::string> subkeys(const std::string& path) override;
+  // Writes the snapshot JSON (one line, pure ASCII) of the key's tree.
+  void export_key(const std::string& path, const std::filesystem::path& file) override;
+  // Merges a snapshot: each key in it replaces the store's entry whole.
+  void import_file(const std::filesystem::path& file) override;
+
+  // Records the command and imitates the schtasks / powercfg / DISM forms the
+  // actions send; anything else answers (0, "").
+  CmdResult run(const Command& cmd, double timeout = DEFAULT_TIMEOUT) override;
+  // Records the script and imitates the store-app removal; always (0, "").
+  CmdResult ps(const std::string& script, double timeout = DEFAULT_TIMEOUT) override;
+
+  std::set<std::string> appx_names(bool refresh = false) override;
+  std::map<std::string, std::string> features(bool refresh = false) override;
+  void invalidate() override {}
+
+  // Appends to `commands` under its lock (the window's Explorer restart may
+  // run beside a background job).
+  void record(const std::string& line);
+  std::vector<std::string> commands_copy() const;
+
+  // The simulated PC's state; public so tests and the whole-PC comparisons can
+  // read it.
+  std::vector<std::pair<std::string, SimKey>> keys;  // normalised path -> key, store order
+  std::vector<std::string> commands;
+  std::set<std::string> appx;
+  std::map<std::string, std::string> feats;
+  std::map<std::string, bool> tasks;
+  std::map<std::tuple<std::string, std::string, std::string>, std::array<std::uint64_t, 2>> power;
+  std::string active_scheme = BALANCED;
+  std::map<std::string, std::string> schemes = {{BALANCED, "Balanced"}};
+
+ private:
+  mutable std::mutex commands_mu_;
+};
+
+}  // namespace vantrel

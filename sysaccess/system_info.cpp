@@ -1,0 +1,153 @@
+#include "sysaccess/system_info.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "sysaccess/platform.h"
+
+namespace vantrel {
+
+const std::vector<std::string> FACT_KEYS = {"build",   "ubr",   "win11", "product", "edition",
+                                            "display_version", "ram_kb", "admin", "home"};
+
+std::optional<FactValue> MachineFacts::lookup(std::string_view key) const {
+  if (key == "build") return build;
+  if (key == "ubr") return ubr;
+  if (key == "win11") return win11;
+  if (key == "product") return product;
+  if (key == "edition") return edition;
+  if (key == "display_version") return display_version;
+  if (key == "ram_kb") return ram_kb;
+  if (key == "admin") return admin;
+  if (key == "home") return home;
+  return std::nullopt;
+}
+
+std::optional<std::string> MachineFacts::text(std::string_view key) const {
+  auto v = lookup(key);
+  if (!v) return std::nullopt;
+  if (auto* i = std::get_if<std::int64_t>(&*v)) return std::to_string(*i);
+  if (auto* f = std::get_if<bool>(&*v)) return std::string(*f ? "True" : "False");
+  return std::get<std::string>(*v);
+}
+
+Json MachineFacts::to_json() const {
+  Json j = Json::object();
+  j["build"] = build;
+  j["ubr"] = ubr;
+  j["win11"] = win11;
+  j["product"] = product;
+  j["edition"] = edition;
+  j["display_version"] = display_version;
+  j["ram_kb"] = ram_kb;
+  j["admin"] = admin;
+  j["home"] = home;
+  return j;
+}
+
+namespace {
+
+void derive(MachineFacts& f) {
+  f.win11 = f.build >= 22000;
+  f.product = f.win11 ? "Windows 11" : "Windows 10";
+  std::string lower = f.edition;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  f.home = lower.find("core") != std::string::npos;
+}
+
+// The registry may hold any type under these names; take the data as it is.
+std::string as_text(const RegData& d) {
+  if (auto* s = std::get_if<std::string>(&d)) return *s;
+  if (auto* n = std::get_if<std::uint64_t>(&d)) return std::to_string(*n);
+  return "";
+}
+
+std::int64_t as_int(const RegData& d) {
+  if (auto* n = std::get_if<std::uint64_t>(&d)) return static_cast<std::int64_t>(*n);
+  if (auto* s = std::get_if<std::string>(&d)) {
+    try {
+      return std::stoll(*s);
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+MachineFacts simulated_facts() {
+  MachineFacts f;
+  f.build = 26100;
+  f.edition = "Professional";
+  f.display_version = "24H2";
+  f.ram_kb = 33554432;
+  f.admin = true;
+  derive(f);
+  return f;
+}
+
+MachineFacts real_facts(Backend& b, std::uint32_t build, std::uint64_t total_phys, bool admin) {
+  static const std::string kCurrent = R"(HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion)";
+  MachineFacts f;
+  f.build = build;
+  if (auto v = b.reg_get(kCurrent, "EditionID")) f.edition = as_text(v->data);
+  if (auto v = b.reg_get(kCurrent, "DisplayVersion")) f.display_version = as_text(v->data);
+  if (auto v = b.reg_get(kCurrent, "UBR")) f.ubr = as_int(v->data);
+  if (f.display_version.empty()) {
+    auto v = b.reg_get(kCurrent, "ReleaseId");
+    f.display_version = v ? as_text(v->data) : "";
+  }
+  f.ram_kb = static_cast<std::int64_t>(total_phys / 1024);
+  f.admin = admin;
+  derive(f);
+  return f;
+}
+
+MachineFacts system_info(Backend& b) {
+  if (!IS_WIN || b.sim()) return simulated_facts();
+  return real_facts(b, platform::os_build_number(), platform::total_physical_memory(),
+                    is_admin());
+}
+
+std::filesystem::path data_dir() {
+  std::filesystem::path dir = platform::data_base_folder() / "Brindlecor" / "VantrelPC";
+  for (const char* sub : {"undo", "backups", "logs"}) std::filesystem::create_directories(dir / sub);
+  platform::secure_data_folder(dir);
+  return dir;
+}
+
+bool is_admin() { return platform::is_admin(); }
+
+bool relaunch_as_admin() { return platform::relaunch_as_admin(); }
+
+std::string quote_windows_args(const std::vector<std::string>& args) {
+  std::string out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i) out += ' ';
+    const std::string& a = args[i];
+    bool quote = a.empty() || a.find_first_of(" \t") != std::string::npos;
+    if (quote) out += '"';
+    std::size_t slashes = 0;
+    for (char c : a) {
+      if (c == '\\') {
+        ++slashes;
+        continue;
+      }
+      if (c == '"') {
+        out.append(slashes * 2 + 1, '\\');
+      } else {
+        out.append(slashes, '\\');
+      }
+      slashes = 0;
+      out += c;
+    }
+    out.append(quote ? slashes * 2 : slashes, '\\');
+    if (quote) out += '"';
+  }
+  return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,73 @@
+#pragma once
+// Machine facts, the data folder, the administrator test and the elevated
+// relaunch.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "sysaccess/backend.h"
+
+namespace vantrel {
+
+using FactValue = std::variant<std::int64_t, bool, std::string>;
+
+// The machine facts record. Field order is the documented key order.
+struct MachineFacts {
+  std::int64_t build = 0;
+  std::int64_t ubr = 0;
+  bool win11 = false;
+  std::string product = "Windows";
+  std::string edition;
+  std::string display_version;
+  std::int64_t ram_kb = 0;
+  bool admin = false;
+  bool home = false;
+
+  // The fact of that exact key (case-sensitive), or nullopt.
+  std::optional<FactValue> lookup(std::string_view key) const;
+  // The fact as a placeholder fills it: decimal numbers, "True"/"False".
+  std::optional<std::string> text(std::string_view key) const;
+  // {"build": ..., ..., "home": ...} in key order.
+  Json to_json() const;
+  friend bool operator==(const MachineFacts&, const MachineFacts&) = default;
+};
+
+// The facts key names, in order.
+extern const std::vector<std::string> FACT_KEYS;
+
+// Facts of the simulated PC: build 26100, Professional, 24H2, 32 GiB, admin.
+MachineFacts simulated_facts();
+
+// Facts read from the registry through `b` (CurrentVersion's EditionID,
+// DisplayVersion, UBR, ReleaseId), given the OS build, total physical memory
+// in bytes and the administrator flag. Errors of b.reg_get pass up.
+MachineFacts real_facts(Backend& b, std::uint32_t build, std::uint64_t total_phys, bool admin);
+
+// A fresh facts record: simulated off Windows or when b.sim(); otherwise the
+// real facts of this machine.
+MachineFacts system_info(Backend& b);
+
+// The data folder (ProgramData, or the temp folder off Windows, then
+// "Brindlecor\VantrelPC"), with its "undo", "backups" and "logs" folders
+// created. Throws std::runtime_error when ProgramData is unset on Windows, and
+// filesystem_error when a folder cannot be made.
+std::filesystem::path data_dir();
+
+// Whether the process runs with administrator rights (always true off Windows).
+bool is_admin();
+
+// Starts an elevated copy of this program with the same arguments; true when
+// it was started. Off Windows: false, nothing started. Does not wait.
+bool relaunch_as_admin();
+
+// Joins arguments into one Windows command line by the Microsoft C runtime's
+// splitting rules (blanks between; quotes around empty or blank-holding
+// arguments; backslashes doubled before a quote and at a quoted end).
+std::string quote_windows_args(const std::vector<std::string>& args);
+
+}  // namespace vantrel
