@@ -1,6 +1,234 @@
 #include "sysaccess/sim_backend.h"
 
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
 namespace vantrel {
+
+namespace {
+
+// One code point read from UTF-8; len 0 when the bytes at `i` are no UTF-8.
+struct CodePoint {
+  char32_t cp = 0;
+  std::size_t len = 0;
+};
+
+CodePoint decode_utf8(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t len;
+  char32_t cp;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return {};
+  }
+  if (i + len > s.size()) return {};
+  for (std::size_t k = 1; k < len; ++k) {
+    unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {cp, len};
+}
+
+void encode_utf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Every mapping here stays within one UTF-8 length class.
+char32_t lower_cp(char32_t c) {
+  auto even_pair = [](char32_t c) { return (c % 2 == 0) ? c + 1 : c; };
+  auto odd_pair = [](char32_t c) { return (c % 2 == 1) ? c + 1 : c; };
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+  if (c >= 0x100 && c <= 0x12F) return even_pair(c);
+  if (c >= 0x132 && c <= 0x137) return even_pair(c);
+  if (c >= 0x139 && c <= 0x148) return odd_pair(c);
+  if (c >= 0x14A && c <= 0x177) return even_pair(c);
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x179 && c <= 0x17E) return odd_pair(c);
+  if (c >= 0x1CD && c <= 0x1DC) return odd_pair(c);
+  if (c >= 0x1DE && c <= 0x1EF) return even_pair(c);
+  if (c >= 0x1F8 && c <= 0x21F) return even_pair(c);
+  if (c >= 0x222 && c <= 0x233) return even_pair(c);
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return c + 37;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 63;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x460 && c <= 0x481) return even_pair(c);
+  if (c >= 0x48A && c <= 0x4BF) return even_pair(c);
+  if (c == 0x4C0) return 0x4CF;
+  if (c >= 0x4C1 && c <= 0x4CE) return odd_pair(c);
+  if (c >= 0x4D0 && c <= 0x52F) return even_pair(c);
+  if (c >= 0x531 && c <= 0x556) return c + 0x30;
+  if (c >= 0x1E00 && c <= 0x1E95) return even_pair(c);
+  if (c >= 0x1EA0 && c <= 0x1EFF) return even_pair(c);
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
+  return c;
+}
+
+// The snapshot layout: one line, ", " and ": " separators, pure ASCII.
+void write_string(const std::string& s, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto u_escape = [&](unsigned v) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
+  };
+  out += '"';
+  for (std::size_t i = 0; i < s.size();) {
+    CodePoint c = decode_utf8(s, i);
+    if (c.len == 0) {
+      throw std::invalid_argument("Cannot save a registry text that is not UTF-8: " +
+                                  Json(std::string(s.substr(0, i))).dump() + "...");
+    }
+    i += c.len;
+    switch (c.cp) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      default:
+        break;
+    }
+    if (c.cp >= 0x20 && c.cp <= 0x7E) {
+      out += static_cast<char>(c.cp);
+    } else if (c.cp < 0x10000) {
+      u_escape(c.cp);
+    } else {
+      char32_t v = c.cp - 0x10000;
+      u_escape(0xD800 + (v >> 10));
+      u_escape(0xDC00 + (v & 0x3FF));
+    }
+  }
+  out += '"';
+}
+
+void write_json(const Json& j, std::string& out) {
+  switch (j.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!first) out += ", ";
+        first = false;
+        write_string(it.key(), out);
+        out += ": ";
+        write_json(it.value(), out);
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : j) {
+        if (!first) out += ", ";
+        first = false;
+        write_json(item, out);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      write_string(j.get_ref<const std::string&>(), out);
+      return;
+    case Json::value_t::number_unsigned:
+      out += std::to_string(j.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_integer:
+      out += std::to_string(j.get<std::int64_t>());
+      return;
+    default:  // null, booleans and floats have only one spelling
+      out += j.dump();
+      return;
+  }
+}
+
+std::uint32_t type_number(const Json& j) {
+  if (j.is_number_unsigned() &&
+      j.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
+    return static_cast<std::uint32_t>(j.get<std::uint64_t>());
+  }
+  if (j.is_number_integer() && j.get<std::int64_t>() >= 0 &&
+      j.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
+    return static_cast<std::uint32_t>(j.get<std::int64_t>());
+  }
+  throw std::invalid_argument("Not a registry type number in a key snapshot: " + j.dump());
+}
+
+std::error_code last_error() {
+  int e = errno;
+  return e ? std::error_code(e, std::generic_category())
+           : std::make_error_code(std::errc::io_error);
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    CodePoint c = decode_utf8(text, i);
+    if (c.len == 0) {
+      out += text[i++];
+      continue;
+    }
+    if (c.len == 1) {
+      out += static_cast<char>(lower_cp(c.cp));
+    } else {
+      encode_utf8(lower_cp(c.cp), out);
+    }
+    i += c.len;
+  }
+  return out;
+}
 
 SimBackend::SimBackend(const std::optional<SimSeed>& seed) {
   if (!seed) return;
@@ -12,34 +240,194 @@ SimBackend::SimBackend(const std::optional<SimSeed>& seed) {
   for (const auto& t : seed->tasks) tasks[t] = true;
 }
 
-std::string SimBackend::_k(const std::string& path) { return path; }
-bool SimBackend::key_exists(const std::string&) { return false; }
-void SimBackend::key_create(const std::string&) {}
-std::optional<RegValue> SimBackend::reg_get(const std::string&, const std::string&) {
+std::string SimBackend::_k(const std::string& path) {
+  std::string k = fold_case(path);
+  while (!k.empty() && k.back() == '\\') k.pop_back();
+  return k;
+}
+
+SimKey* SimBackend::find(const std::string& lp) {
+  for (auto& [k, entry] : keys) {
+    if (k == lp) return &entry;
+  }
+  return nullptr;
+}
+
+bool SimBackend::in_tree(const std::string& np, const std::string& lp) {
+  return np == lp ||
+         (np.size() > lp.size() && np.compare(0, lp.size(), lp) == 0 && np[lp.size()] == '\\');
+}
+
+bool SimBackend::key_exists(const std::string& path) { return find(_k(path)) != nullptr; }
+
+void SimBackend::key_create(const std::string& path) {
+  std::size_t cut = path.find('\\');
+  while (cut != std::string::npos) {
+    std::size_t next = path.find('\\', cut + 1);
+    std::string prefix = path.substr(0, next);
+    std::string np = _k(prefix);
+    // A prefix that folds to a hive alone ("HKLM\", "HKLM\\x") is never a key.
+    if (np.find('\\') != std::string::npos && !find(np)) {
+      keys.emplace_back(np, SimKey{prefix, {}});
+    }
+    cut = next;
+  }
+}
+
+std::optional<RegValue> SimBackend::reg_get(const std::string& path, const std::string& name) {
+  SimKey* key = find(_k(path));
+  if (!key) return std::nullopt;
+  std::string ln = fold_case(name);
+  for (const auto& [n, v] : key->values) {
+    if (n == ln) return RegValue{v.data, v.type};
+  }
   return std::nullopt;
 }
-void SimBackend::reg_set(const std::string&, const std::string&, const RegData&, std::uint32_t) {}
-void SimBackend::reg_del_value(const std::string&, const std::string&) {}
-void SimBackend::key_delete_tree(const std::string&) {}
-bool SimBackend::key_is_empty(const std::string&) { return false; }
-bool SimBackend::tree_has_values(const std::string&) { return false; }
-std::vector<std::string> SimBackend::subkeys(const std::string&) { return {}; }
-void SimBackend::export_key(const std::string&, const std::filesystem::path&) {}
-void SimBackend::import_file(const std::filesystem::path&) {}
+
+void SimBackend::reg_set(const std::string& path, const std::string& name, const RegData& value,
+                         std::uint32_t rtype) {
+  key_create(path);
+  SimKey* key = find(_k(path));
+  if (!key) throw std::invalid_argument("No registry key to hold a value in " + path);
+  std::string ln = fold_case(name);
+  for (auto& [n, v] : key->values) {
+    if (n == ln) {
+      v = SimKey::Value{name, value, rtype};
+      return;
+    }
+  }
+  key->values.emplace_back(ln, SimKey::Value{name, value, rtype});
+}
+
+void SimBackend::reg_del_value(const std::string& path, const std::string& name) {
+  SimKey* key = find(_k(path));
+  if (!key) return;
+  std::string ln = fold_case(name);
+  for (auto it = key->values.begin(); it != key->values.end(); ++it) {
+    if (it->first == ln) {
+      key->values.erase(it);
+      return;
+    }
+  }
+}
+
+void SimBackend::key_delete_tree(const std::string& path) {
+  std::string lp = _k(path);
+  if (lp.find('\\') == std::string::npos) {
+    throw BackendError("Refusing to delete a whole registry hive: " + path);
+  }
+  std::erase_if(keys, [&](const auto& entry) { return in_tree(entry.first, lp); });
+}
+
+bool SimBackend::key_is_empty(const std::string& path) {
+  std::string lp = _k(path);
+  SimKey* key = find(lp);
+  if (!key || !key->values.empty()) return false;
+  for (const auto& [np, entry] : keys) {
+    if (np != lp && in_tree(np, lp)) return false;
+  }
+  return true;
+}
+
+bool SimBackend::tree_has_values(const std::string& path) {
+  std::string lp = _k(path);
+  for (const auto& [np, entry] : keys) {
+    if (in_tree(np, lp) && !entry.values.empty()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> SimBackend::subkeys(const std::string& path) {
+  std::string lp = _k(path);
+  std::vector<std::string> out;
+  for (const auto& [np, entry] : keys) {
+    if (np == lp || !in_tree(np, lp)) continue;
+    if (np.find('\\', lp.size() + 1) != std::string::npos) continue;
+    auto cut = entry.path.rfind('\\');
+    out.push_back(cut == std::string::npos ? entry.path : entry.path.substr(cut + 1));
+  }
+  return out;
+}
+
+void SimBackend::export_key(const std::string& path, const std::filesystem::path& file) {
+  std::string lp = _k(path);
+  Json doc = Json::object();
+  for (const auto& [np, entry] : keys) {
+    if (!in_tree(np, lp)) continue;
+    Json values = Json::object();
+    for (const auto& [ln, v] : entry.values) {
+      values[ln] = Json::array({v.name, _jsonable(v.data, v.type), v.type});
+    }
+    doc[np] = Json{{"path", entry.path}, {"values", std::move(values)}};
+  }
+  std::string text;
+  write_json(doc, text);
+
+  errno = 0;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out)
+    throw std::filesystem::filesystem_error("Cannot write key snapshot", file, last_error());
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out)
+    throw std::filesystem::filesystem_error("Cannot write key snapshot", file, last_error());
+}
+
+void SimBackend::import_file(const std::filesystem::path& file) {
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad())
+    throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
+  Json doc = Json::parse(text);
+  if (!doc.is_object()) {
+    throw std::invalid_argument("Not a registry key snapshot: " + file.string());
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const Json& member = it.value();
+    if (!member.is_object() || !member.contains("values") || !member["values"].is_object()) {
+      throw std::invalid_argument("Not a registry key entry in " + file.string() + ": " + it.key());
+    }
+    SimKey entry;
+    entry.path = member.at("path").get<std::string>();
+    for (auto v = member["values"].begin(); v != member["values"].end(); ++v) {
+      const Json& triple = v.value();
+      if (!triple.is_array() || triple.size() != 3) {
+        throw std::invalid_argument("Not a registry value entry in " + file.string() + ": " +
+                                    triple.dump());
+      }
+      entry.values.emplace_back(v.key(),
+                                SimKey::Value{triple[0].get<std::string>(), _from_json(triple[1]),
+                                              type_number(triple[2])});
+    }
+    if (SimKey* existing = find(it.key())) {
+      *existing = std::move(entry);
+    } else {
+      keys.emplace_back(it.key(), std::move(entry));
+    }
+  }
+}
+
 CmdResult SimBackend::run(const Command& cmd, double) {
   record(cmd.joined());
   return {};
 }
+
 CmdResult SimBackend::ps(const std::string& script, double) {
   record("PS> " + script);
   return {};
 }
+
 std::set<std::string> SimBackend::appx_names(bool) { return appx; }
+
 std::map<std::string, std::string> SimBackend::features(bool) { return feats; }
+
 void SimBackend::record(const std::string& line) {
   std::lock_guard lock(commands_mu_);
   commands.push_back(line);
 }
+
 std::vector<std::string> SimBackend::commands_copy() const {
   std::lock_guard lock(commands_mu_);
   return commands;
