@@ -1,11 +1,16 @@
 #include "sysaccess/sim_backend.h"
 
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
+#include <regex>
 #include <stdexcept>
 #include <system_error>
+
+#include <fmt/format.h>
 
 namespace vantrel {
 
@@ -409,16 +414,6 @@ void SimBackend::import_file(const std::filesystem::path& file) {
   }
 }
 
-CmdResult SimBackend::run(const Command& cmd, double) {
-  record(cmd.joined());
-  return {};
-}
-
-CmdResult SimBackend::ps(const std::string& script, double) {
-  record("PS> " + script);
-  return {};
-}
-
 std::set<std::string> SimBackend::appx_names(bool) { return appx; }
 
 std::map<std::string, std::string> SimBackend::features(bool) { return feats; }
@@ -431,6 +426,176 @@ void SimBackend::record(const std::string& line) {
 std::vector<std::string> SimBackend::commands_copy() const {
   std::lock_guard lock(commands_mu_);
   return commands;
+}
+
+// ---------------------------------------------------------------------------
+// The command and script interpreter: the simulated answers to the schtasks,
+// powercfg and DISM texts and the store-app removal script that the action
+// kinds send. Those texts and the forms here are one contract: a change to one
+// side needs the other.
+
+namespace {
+
+// Each form must match at the start of the command text. "[^\n]" rather than
+// ".", which would also stop at a carriage return: only a line feed ends a line.
+struct Forms {
+  std::regex task_query{R"re(schtasks /query /tn "([^\n]+?)" /xml)re"};
+  std::regex task_change{R"re(schtasks /change /tn "([^\n]+?)" /(enable|disable))re"};
+  std::regex setting_query{R"re(powercfg /q (\S+) (\S+) (\S+))re"};
+  std::regex setting_write{R"re(powercfg /set(ac|dc)valueindex (\S+) (\S+) (\S+) (\d+))re"};
+  std::regex feature{R"re(dism /online /(enable|disable)-feature /featurename:(\S+))re"};
+  std::regex plan_copy{R"re(powercfg /duplicatescheme (\S+))re"};
+  std::regex plan_rename{R"re(powercfg /changename (\S+) "([^\n]+)")re",
+                         std::regex::ECMAScript | std::regex::icase};
+  std::regex plan_switch{R"re(powercfg /setactive (\S+))re"};
+  std::regex plan_delete{R"re(powercfg /delete (\S+))re"};
+  std::regex appx_removal{R"re(Get-AppxPackage -Name '([^']+)'[^\n]*Remove-AppxPackage)re"};
+};
+
+const Forms& forms() {
+  static const Forms f;
+  return f;
+}
+
+bool match_start(const std::string& text, const std::regex& r, std::smatch& m) {
+  return std::regex_search(text, m, r, std::regex_constants::match_continuous);
+}
+
+// The text between the first and the second double quote.
+std::string quoted(const std::string& text) {
+  auto open = text.find('"');
+  auto close = text.find('"', open + 1);
+  return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A setting index of any size is stored; beyond 64 bits it stays at the top.
+std::uint64_t parse_index(const std::string& digits) {
+  std::uint64_t v = 0;
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  for (char c : digits) {
+    auto d = static_cast<std::uint64_t>(c - '0');
+    if (v > (kMax - d) / 10) return kMax;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+std::string new_guid() {
+  thread_local std::mt19937_64 gen{std::random_device{}()};
+  std::uint64_t hi = gen(), lo = gen();
+  hi = (hi & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;  // version 4
+  lo = (lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // RFC 4122 variant
+  return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", hi >> 32, (hi >> 16) & 0xFFFF,
+                     hi & 0xFFFF, lo >> 48, lo & 0xFFFFFFFFFFFFull);
+}
+
+// "*" stands for any run of characters, everything else for itself, and the
+// whole name must match, in any letter case.
+std::regex wildcard(const std::string& pattern) {
+  static const std::string kSpecial = R"(\^$.|?*+()[]{})";
+  std::string expr = "^";
+  for (char c : pattern) {
+    if (c == '*') {
+      expr += "[^\\n]*";
+    } else {
+      if (kSpecial.find(c) != std::string::npos) expr += '\\';
+      expr += c;
+    }
+  }
+  expr += '$';
+  return std::regex(expr, std::regex::ECMAScript | std::regex::icase);
+}
+
+}  // namespace
+
+CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
+  const std::string text = cmd.joined();
+  record(text);
+  const std::string low = fold_case(text);
+  const Forms& f = forms();
+  std::smatch m;
+
+  if (match_start(low, f.task_query, m)) {
+    auto it = tasks.find(quoted(text));
+    if (it == tasks.end()) return {1, "ERROR: The system cannot find the file specified."};
+    return {0, std::string("<Task><Settings><Enabled>") + (it->second ? "true" : "false") +
+                   "</Enabled></Settings></Task>"};
+  }
+  if (match_start(low, f.task_change, m)) {
+    tasks[quoted(text)] = m[2] == "enable";
+    return {0, "SUCCESS"};
+  }
+  if (low.starts_with("powercfg /getactivescheme")) {
+    std::string out = "Power Scheme GUID: " + active_scheme;
+    // A plan without a name (a built-in one switched to by its GUID, or one
+    // deleted while active) shows its GUID alone.
+    if (auto it = schemes.find(active_scheme); it != schemes.end()) {
+      out += "  (" + it->second + ")";
+    }
+    return {0, out};
+  }
+  if (match_start(low, f.setting_query, m)) {
+    std::array<std::uint64_t, 2> v{1, 1};
+    if (auto it = power.find({m[1].str(), m[2].str(), m[3].str()}); it != power.end())
+      v = it->second;
+    return {0, fmt::format("Possible Setting Index: 000\n"
+                           "  Current AC Power Setting Index: 0x{:08x}\n"
+                           "  Current DC Power Setting Index: 0x{:08x}",
+                           v[0], v[1])};
+  }
+  if (match_start(low, f.setting_write, m)) {
+    auto [it, added] =
+        power.try_emplace({m[2].str(), m[3].str(), m[4].str()}, std::array<std::uint64_t, 2>{1, 1});
+    it->second[m[1] == "ac" ? 0 : 1] = parse_index(m[5]);
+    return {0, ""};
+  }
+  if (match_start(low, f.feature, m)) {
+    // The name as written; "/FeatureName:" in another letter case is found
+    // in the folded text, whose offsets are those of the original.
+    auto at = text.find("/FeatureName:");
+    if (at == std::string::npos) at = low.find("/featurename:");
+    std::size_t start = at + std::string_view("/FeatureName:").size();
+    std::size_t end = start;
+    while (end < text.size() && !is_ascii_space(text[end])) ++end;
+    feats[text.substr(start, end - start)] = m[1] == "enable" ? "Enabled" : "Disabled";
+    return {0, ""};
+  }
+  if (match_start(low, f.plan_copy, m)) {
+    std::string guid = new_guid();
+    schemes[guid] = "copy";
+    return {0, "Power Scheme GUID: " + guid + "  (Ultimate Performance)"};
+  }
+  if (match_start(text, f.plan_rename, m)) {
+    schemes[fold_case(m[1].str())] = m[2].str();
+    return {0, ""};
+  }
+  if (match_start(low, f.plan_switch, m)) {
+    if (m[1] != "scheme_current") active_scheme = m[1].str();
+    return {0, ""};
+  }
+  if (match_start(low, f.plan_delete, m)) {
+    schemes.erase(m[1].str());
+    return {0, ""};
+  }
+  return {0, ""};
+}
+
+CmdResult SimBackend::ps(const std::string& script, double /*timeout*/) {
+  record("PS> " + script);
+  std::smatch m;
+  if (std::regex_search(script, m, forms().appx_removal)) {
+    std::regex name = wildcard(m[1].str());
+    std::set<std::string> kept;
+    for (const auto& n : appx) {
+      if (!std::regex_search(n, name)) kept.insert(n);
+    }
+    appx = std::move(kept);
+  }
+  return {0, ""};
 }
 
 }  // namespace vantrel
