@@ -2,13 +2,13 @@
 
 #include <cctype>
 
+#include "sysaccess/sim_backend.h"
+
 namespace vantrel::detail {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+// The simulated PC's fold, so that a record check and the store agree on
+// which paths are one key.
+std::string lower(std::string_view s) { return fold_case(s); }
 
 bool iequal(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
