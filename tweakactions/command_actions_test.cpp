@@ -46,15 +46,19 @@ TEST(Cmd, AcceptedCodesAndTimeOuts) {
       {chk, {3, ""}, ""},
       {chk, {4, ""}, "'chkdsk %SystemDrive% /scan' failed (4): "},
       {plain, {1, "nope"}, "'ipconfig /flushdns' failed (1): nope"},
-      {plain, {-1, "could not start cmd: gone", false, true},
+      {plain,
+       {-1, "could not start cmd: gone", false, true},
        "'ipconfig /flushdns' failed (-1): could not start cmd: gone"},
-      {plain, {5, "  " + long_out + "  "}, "'ipconfig /flushdns' failed (5): " + long_out.substr(0, 300)},
+      {plain,
+       {5, "  " + long_out + "  "},
+       "'ipconfig /flushdns' failed (5): " + long_out.substr(0, 300)},
       {plain, {1, "timed out", true}, "'ipconfig /flushdns' timed out after 600 seconds"},
       {ps, {1, " no \n"}, "PowerShell failed (1): no"},
       {ps, {1, "timed out", true}, "PowerShell timed out after 600 seconds"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(c.action, c.answer), c.message) << c.action.describe() << " " << c.answer.code;
+    EXPECT_EQ(outcome(c.action, c.answer), c.message)
+        << c.action.describe() << " " << c.answer.code;
   }
 }
 
@@ -70,11 +74,11 @@ TEST(Cmd, PassesItsTimeOutAndFillsPlaceholders) {
   filled.revert(b, kCtx, reread(bk));
   const Cmd braces(R"(bcdedit /set {current} bootmenupolicy legacy)");
   braces.apply(b, kCtx, bk);
-  EXPECT_THAT(b.timeouts, ElementsAre(MAINTENANCE_TIMEOUT, DEFAULT_TIMEOUT, DEFAULT_TIMEOUT,
-                                      DEFAULT_TIMEOUT));
-  EXPECT_THAT(b.commands, ElementsAre("DISM /Online /Cleanup-Image /RestoreHealth",
-                                      "echo {build} {current}", "echo undo Windows 11",
-                                      "bcdedit /set {current} bootmenupolicy legacy"));
+  EXPECT_THAT(b.timeouts,
+              ElementsAre(MAINTENANCE_TIMEOUT, DEFAULT_TIMEOUT, DEFAULT_TIMEOUT, DEFAULT_TIMEOUT));
+  EXPECT_THAT(b.commands,
+              ElementsAre("DISM /Online /Cleanup-Image /RestoreHealth", "echo {build} {current}",
+                          "echo undo Windows 11", "bcdedit /set {current} bootmenupolicy legacy"));
   // A malformed template fails before anything runs.
   const PS nested(R"(if (1) { $a = @{ b = 1 } })");
   EXPECT_THROW(nested.apply(b, kCtx, bk), std::invalid_argument);
@@ -89,10 +93,9 @@ TEST(Cmd, UndoAndCheckFunction) {
   oneway.revert(b, kCtx, Record::object());
   EXPECT_THAT(b.commands, IsEmpty());
 
-  const PS undoable(R"(Enable-Thing)", R"(Disable-Thing)",
-                    [](Backend& be, const MachineFacts& f) {
-                      return be.sim() && f.win11 ? Check::NotHere : Check::Unknown;
-                    });
+  const PS undoable(R"(Enable-Thing)", R"(Disable-Thing)", [](Backend& be, const MachineFacts& f) {
+    return be.sim() && f.win11 ? Check::NotHere : Check::Unknown;
+  });
   EXPECT_TRUE(undoable.reversible());
   EXPECT_EQ(undoable.check(b, kCtx), Check::NotHere);
   Record bk = undoable.backup(b, kCtx);

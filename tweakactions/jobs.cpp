@@ -97,7 +97,8 @@ std::optional<std::string> _refusal(const fs::path& dir, SystemOps& ops) {
     for (const auto& g : guarded) {
       if (starts_with(g.parts, parts)) return "it holds " + g.what;
     }
-    if (profiles.size() > 1 && parts.size() == profiles.size() + 1 && starts_with(parts, profiles)) {
+    if (profiles.size() > 1 && parts.size() == profiles.size() + 1 &&
+        starts_with(parts, profiles)) {
       return "a user profile folder";
     }
   }

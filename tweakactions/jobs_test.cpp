@@ -51,7 +51,8 @@ class TestOps : public SystemOps {
   std::uint64_t tree_size(const fs::path& dir) override { return inner_.tree_size(dir); }
   void remove_entry(const fs::path& p) override {
     if (locked.count(u8(p.filename()))) {
-      throw fs::filesystem_error("in use", p, std::make_error_code(std::errc::device_or_resource_busy));
+      throw fs::filesystem_error("in use", p,
+                                 std::make_error_code(std::errc::device_or_resource_busy));
     }
     inner_.remove_entry(p);
   }
@@ -59,8 +60,10 @@ class TestOps : public SystemOps {
     if (locked.empty()) return inner_.remove_tree(dir);
     // The same depth-first order, with this object's locked files.
     for (const auto& e : inner_.list(dir)) {
-      if (inner_.is_plain_folder(e)) remove_tree(e);
-      else remove_entry(e);
+      if (inner_.is_plain_folder(e))
+        remove_tree(e);
+      else
+        remove_entry(e);
     }
     inner_.remove_tree(dir);
   }
@@ -97,7 +100,8 @@ TEST(Wipe, EmptiesFolderAndCountsSizes) {
     EXPECT_EQ(_wipe_path(dir, *ops), std::make_pair(std::uint64_t{3030}, std::uint64_t{0}));
     EXPECT_TRUE(fs::exists(dir));
     EXPECT_TRUE(fs::is_empty(dir));
-    EXPECT_EQ(_wipe_path(tmp.path() / "missing", *ops), std::make_pair(std::uint64_t{0}, std::uint64_t{0}));
+    EXPECT_EQ(_wipe_path(tmp.path() / "missing", *ops),
+              std::make_pair(std::uint64_t{0}, std::uint64_t{0}));
     write_file(tmp.path() / "file", 1);
     EXPECT_THROW(_wipe_path(tmp.path() / "file", *ops), std::exception);  // not a folder
   }
@@ -188,10 +192,10 @@ struct Machine {
     return job_clear_temp(b, kCtx, ops);
   }
   bool user_files_intact() {
-    for (const auto& p : {root / "Windows" / "notepad.exe", root / "Program Files" / "App" / "app.exe",
-                          root / "ProgramData" / "data.bin",
-                          root / "Users" / "ann" / "Documents" / "thesis.doc",
-                          root / "Users" / "bob" / "Documents" / "bob.doc"}) {
+    for (const auto& p :
+         {root / "Windows" / "notepad.exe", root / "Program Files" / "App" / "app.exe",
+          root / "ProgramData" / "data.bin", root / "Users" / "ann" / "Documents" / "thesis.doc",
+          root / "Users" / "bob" / "Documents" / "bob.doc"}) {
       if (!fs::exists(p)) return false;
     }
     return true;
@@ -248,7 +252,8 @@ TEST(ClearTemp, TempValueIsNotExpandedAgain) {
 
 TEST(ClearThumbs, RemovesOnlyThumbnailCaches) {
   Machine m;
-  const fs::path dir = m.root / "Users" / "ann" / "AppData" / "Local" / "Microsoft" / "Windows" / "Explorer";
+  const fs::path dir =
+      m.root / "Users" / "ann" / "AppData" / "Local" / "Microsoft" / "Windows" / "Explorer";
   ScriptedBackend b;
   b.simulated = false;
   EXPECT_EQ(job_clear_thumbs(b, kCtx, m.ops),
@@ -319,8 +324,8 @@ TEST(Jobs, SimulatedPcTouchesNothing) {
   EXPECT_FALSE(restart.reversible());
   std::vector<std::string> names;
   for (const auto& [name, fn] : JOBS) names.push_back(name);
-  EXPECT_THAT(names, ElementsAre("clear_temp", "clear_wu_cache", "clear_thumbs",
-                                 "clear_event_logs", "restart_explorer"));
+  EXPECT_THAT(names, ElementsAre("clear_temp", "clear_wu_cache", "clear_thumbs", "clear_event_logs",
+                                 "restart_explorer"));
 }
 
 TEST(Jobs, UnknownJobFailsWithItsName) {
@@ -351,9 +356,15 @@ TEST(RestartExplorer, EndsThenStartsDetached) {
 }
 
 TEST(JobHelpers, MegabytesRoundHalfToEven) {
-  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
-      {0, 0}, {kMiB / 2, 0}, {kMiB / 2 + 1, 1}, {kMiB - 1, 1}, {kMiB, 1}, {kMiB * 3 / 2, 2},
-      {kMiB * 5 / 2, 2}, {kMiB * 7 / 2, 4}, {kMiB * 1000, 1000}};
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 0},
+                                                           {kMiB / 2, 0},
+                                                           {kMiB / 2 + 1, 1},
+                                                           {kMiB - 1, 1},
+                                                           {kMiB, 1},
+                                                           {kMiB * 3 / 2, 2},
+                                                           {kMiB * 5 / 2, 2},
+                                                           {kMiB * 7 / 2, 4},
+                                                           {kMiB * 1000, 1000}};
   for (const auto& [bytes, mb] : cases) EXPECT_EQ(_mb(bytes), mb) << bytes;
 }
 
@@ -385,12 +396,17 @@ TEST(JobHelpers, WildcardTable) {
     const char* name;
     bool match;
   } cases[] = {
-      {"thumbcache_*.db", "thumbcache_32.db", true},   {"thumbcache_*.db", "ThumbCache_.DB", true},
-      {"thumbcache_*.db", "thumbcache_32.db.x", false}, {"thumbcache_*.db", "xthumbcache_1.db", false},
-      {"*", "", true},                                  {"a*b*c", "aXbYbZc", true},
-      {"a?c", "abc", false},                            {"a?c", "a?c", true},
+      {"thumbcache_*.db", "thumbcache_32.db", true},
+      {"thumbcache_*.db", "ThumbCache_.DB", true},
+      {"thumbcache_*.db", "thumbcache_32.db.x", false},
+      {"thumbcache_*.db", "xthumbcache_1.db", false},
+      {"*", "", true},
+      {"a*b*c", "aXbYbZc", true},
+      {"a?c", "abc", false},
+      {"a?c", "a?c", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ SimSeed seed() {
   SimSeed s;
   s.appx = {"king.com.CandyCrushSaga", "Microsoft.BingNews", "Microsoft.BingNewsBeta", "A?B",
             "AxB"};
-  s.features = {{"SMB1Protocol", "Enabled"}, {"TelnetClient", "Disabled"},
+  s.features = {{"SMB1Protocol", "Enabled"},
+                {"TelnetClient", "Disabled"},
                 {"Printing-XPSServices-Features", "Enable Pending"}};
   return s;
 }
@@ -33,8 +34,8 @@ TEST(Appx, PatternTable) {
       {"microsoft.bingnews", {"Microsoft.BingNews"}},
       {"Microsoft.BingNews*", {"Microsoft.BingNews", "Microsoft.BingNewsBeta"}},
       {"A?B", {"A?B"}},
-      {"*", {"A?B", "AxB", "Microsoft.BingNews", "Microsoft.BingNewsBeta",
-             "king.com.CandyCrushSaga"}},
+      {"*",
+       {"A?B", "AxB", "Microsoft.BingNews", "Microsoft.BingNewsBeta", "king.com.CandyCrushSaga"}},
   };
   for (const auto& c : cases) {
     const auto rx = Appx(c.pattern)._rx();
@@ -92,10 +93,11 @@ TEST(Feature, TurnOffAndBack) {
   f.revert(b, kCtx, reread(bk));
   EXPECT_EQ(b.feats.at("SMB1Protocol"), "Enabled");
   EXPECT_EQ(b.invalidations, 2);
-  EXPECT_THAT(b.commands,
-              ElementsAre("DISM /Online /Disable-Feature /FeatureName:SMB1Protocol /NoRestart /Quiet",
-                          "DISM /Online /Enable-Feature /FeatureName:SMB1Protocol /All /NoRestart "
-                          "/Quiet"));
+  EXPECT_THAT(
+      b.commands,
+      ElementsAre("DISM /Online /Disable-Feature /FeatureName:SMB1Protocol /NoRestart /Quiet",
+                  "DISM /Online /Enable-Feature /FeatureName:SMB1Protocol /All /NoRestart "
+                  "/Quiet"));
 }
 
 TEST(Feature, StatesAndAbsence) {
@@ -127,8 +129,7 @@ TEST(Feature, DismOutcomes) {
     std::string message;
   } cases[] = {
       {{3010, ""}, ""},
-      {{1, "timed out", true},
-       "DISM /Enable-Feature TelnetClient failed (1): timed out"},
+      {{1, "timed out", true}, "DISM /Enable-Feature TelnetClient failed (1): timed out"},
       {{87, std::string(" ") + std::string(350, 'e')},
        "DISM /Enable-Feature TelnetClient failed (87): " + std::string(300, 'e')},
   };
@@ -150,8 +151,9 @@ TEST(Feature, DismOutcomes) {
 
 TEST(Feature, PlantedStateIsRefused) {
   ScriptedBackend b(seed());
-  EXPECT_THROW(Feature("SMB1Protocol", false).revert(b, kCtx, Record::parse(R"({"was_enabled":1})")),
-               BackendError);
+  EXPECT_THROW(
+      Feature("SMB1Protocol", false).revert(b, kCtx, Record::parse(R"({"was_enabled":1})")),
+      BackendError);
   EXPECT_THAT(b.commands, IsEmpty());
 }
 

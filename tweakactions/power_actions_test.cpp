@@ -29,7 +29,8 @@ TEST(PowerSetting, ChangesBothSidesAndPutsThemBack) {
   EXPECT_EQ(bk.dump(), std::string(R"({"scheme":")") + kBalanced + R"(","ac":1,"dc":1})");
   p.apply(b, kCtx, bk);
   EXPECT_EQ(p.check(b, kCtx), Check::Applied);
-  const auto key = std::make_tuple(std::string(kBalanced), detail::lower(kSub), std::string(kSetting));
+  const auto key =
+      std::make_tuple(std::string(kBalanced), detail::lower(kSub), std::string(kSetting));
   EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{0, 3}));
   p.revert(b, kCtx, reread(bk));
   EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{1, 1}));
@@ -39,7 +40,8 @@ TEST(PowerSetting, ChangesBothSidesAndPutsThemBack) {
 
 TEST(PowerSetting, OneSideOnlyTouchesThatSide) {
   SimBackend b;
-  b.run("powercfg /setdcvalueindex " + std::string(kBalanced) + " " + kSub + " " + kSetting + " 80");
+  b.run("powercfg /setdcvalueindex " + std::string(kBalanced) + " " + kSub + " " + kSetting +
+        " 80");
   b.commands.clear();
   PowerSetting p(kSub, kSetting, 5);
   Record bk = p.backup(b, kCtx);
@@ -56,8 +58,9 @@ TEST(PowerSetting, ReadingTable) {
     CmdResult answer;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> read;
   } cases[] = {
-      {{0, "Possible Setting Index: 000\r\n  Current AC Power Setting Index: 0x0000000A\r\n"
-           "  Current DC Power Setting Index: 0x00000003\r\n"},
+      {{0,
+        "Possible Setting Index: 000\r\n  Current AC Power Setting Index: 0x0000000A\r\n"
+        "  Current DC Power Setting Index: 0x00000003\r\n"},
        std::make_pair(10, 3)},
       {{0, "Minimum 0x00000000\nMaximum 0x00000064\n AC 0x1 \n DC 0xfF"}, std::make_pair(1, 255)},
       {{0, "  Current DC Power Setting Index: 0x00000003"}, std::nullopt},
@@ -72,7 +75,8 @@ TEST(PowerSetting, ReadingTable) {
   }
   ScriptedBackend b;
   b.answer = [](const std::string& cmd) -> std::optional<CmdResult> {
-    if (cmd.rfind("powercfg /q ", 0) == 0) return CmdResult{-1, "could not start powercfg", false, true};
+    if (cmd.rfind("powercfg /q ", 0) == 0)
+      return CmdResult{-1, "could not start powercfg", false, true};
     return std::nullopt;
   };
   EXPECT_THROW(PowerSetting(kSub, kSetting, 1).check(b, kCtx), BackendError);
@@ -105,8 +109,8 @@ TEST(PowerPlan, CopiesHiddenPlanAndUndoDeletesIt) {
   p.apply(b, kCtx, bk);
   ASSERT_TRUE(bk.contains("created"));
   const std::string copy = bk["created"];
-  EXPECT_EQ(bk.dump(), std::string(R"({"previous":")") + kBalanced + R"(","created":")" + copy +
-                           R"("})");
+  EXPECT_EQ(bk.dump(),
+            std::string(R"({"previous":")") + kBalanced + R"(","created":")" + copy + R"("})");
   EXPECT_EQ(b.active_scheme, copy);
   EXPECT_EQ(b.schemes.at(copy), "Ultimate Performance");
   EXPECT_EQ(p.check(b, kCtx), Check::Applied);
@@ -119,7 +123,8 @@ TEST(PowerPlan, FailuresAndPlainSwitch) {
   ScriptedBackend b;
   b.answer = [](const std::string& cmd) -> std::optional<CmdResult> {
     if (cmd.rfind("powercfg /setactive e9a4", 0) == 0) return CmdResult{1, "Invalid"};
-    if (cmd.rfind("powercfg /duplicatescheme 0000", 0) == 0) return CmdResult{0, "  no guid here  "};
+    if (cmd.rfind("powercfg /duplicatescheme 0000", 0) == 0)
+      return CmdResult{0, "  no guid here  "};
     return std::nullopt;
   };
   PowerPlan plain(kUltimate, "Ultimate Performance");

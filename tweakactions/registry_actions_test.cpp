@@ -38,7 +38,9 @@ TEST(Reg, ApplyThenRevertRestoresExactState) {
        R"({"key_existed":true,"exists":true,"created_top":null,"value":"on","type":1})",
        {std::uint64_t{0}, REG_DWORD_T}},
       {"binary bytes",
-       [](SimBackend& b) { b.reg_set(R"(HKCU\Software\B)", "", Bytes{0x01, 0xAB}, REG_BINARY_T); },
+       [](SimBackend& b) {
+         b.reg_set(R"(HKCU\Software\B)", "", Bytes{0x01, 0xAB}, REG_BINARY_T);
+       },
        Reg(R"(HKCU\Software\B)", "", "90 12 03 80", "BINARY"),
        R"({"key_existed":true,"exists":true,"created_top":null,"value":{"hex":"01ab"},"type":3})",
        {Bytes{0x90, 0x12, 0x03, 0x80}, REG_BINARY_T}},
@@ -249,7 +251,8 @@ TEST(RegDelKey, MissingKeyWritesNoFile) {
 }
 
 TEST(RegEach, CoversPrefixedChildrenOnly) {
-  const std::string parent = R"(HKLM\SYSTEM\CurrentControlSet\Services\NetBT\Parameters\Interfaces)";
+  const std::string parent =
+      R"(HKLM\SYSTEM\CurrentControlSet\Services\NetBT\Parameters\Interfaces)";
   SimBackend b;
   b.reg_set(parent + R"(\Tcpip_{A1})", "NetbiosOptions", std::uint64_t{0}, REG_DWORD_T);
   b.key_create(parent + R"(\TCPIP_{b2})");
@@ -317,7 +320,8 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
     const char* message_part;
   } cases[] = {
       {"created_top in another tree", std::make_shared<Reg>(path, "V", 1),
-       Record::parse(R"({"key_existed":false,"exists":false,"created_top":"HKCU\\Software\\Keep"})"),
+       Record::parse(
+           R"({"key_existed":false,"exists":false,"created_top":"HKCU\\Software\\Keep"})"),
        "HKCU\\Software\\Keep"},
       {"created_top a hive alone", std::make_shared<Reg>(path, "V", 1),
        Record::parse(R"({"exists":false,"created_top":"HKCU"})"), "not a key above it"},
@@ -346,8 +350,7 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
        Record::parse(R"({"items":{"HKCU\\Software\\App\\Parent\\Kid":{"exists":false},)"
                      R"("HKCU\\Software\\Keep":{"exists":false,"created_top":null}}})"),
        "not a direct subkey"},
-      {"RegEach entry two levels down",
-       std::make_shared<RegEach>(R"(HKCU\Software\App)", "V", 1),
+      {"RegEach entry two levels down", std::make_shared<RegEach>(R"(HKCU\Software\App)", "V", 1),
        Record::parse(R"({"items":{"HKCU\\Software\\App\\Parent\\Kid":{"exists":false}}})"),
        "not a direct subkey"},
       {"RegEach child record with a foreign created_top",
@@ -365,12 +368,14 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
        Record{{"existed", true}, {"file", in_backups_bad_name}}, "not a key export"},
       {"RegDelKey file with capital digits", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
        Record{{"existed", true},
-              {"file", detail::path_to_utf8(data_dir() / "backups" / "key_0123456789ABCDEF0123456789ABCDEF.reg")}},
+              {"file", detail::path_to_utf8(data_dir() / "backups" /
+                                            "key_0123456789ABCDEF0123456789ABCDEF.reg")}},
        "not a key export"},
       {"RegDelKey file reached through ..", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
-       Record{{"existed", true},
-              {"file", detail::path_to_utf8(data_dir() / "backups" / ".." / ".." / ".." / "elsewhere" /
-                        "key_0123456789abcdef0123456789abcdef.reg")}},
+       Record{
+           {"existed", true},
+           {"file", detail::path_to_utf8(data_dir() / "backups" / ".." / ".." / ".." / "elsewhere" /
+                                         "key_0123456789abcdef0123456789abcdef.reg")}},
        "not a key export"},
   };
   for (const auto& c : cases) {

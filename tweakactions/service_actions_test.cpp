@@ -140,7 +140,8 @@ TEST(Task, QueryOutputTable) {
 
 TEST(Task, FailedChangeRaisesItsOutput) {
   for (const auto& [out, message] : std::vector<std::pair<std::string, std::string>>{
-           {"  ERROR: Access is denied.\r\n", "ERROR: Access is denied."}, {" \n", "schtasks failed"}}) {
+           {"  ERROR: Access is denied.\r\n", "ERROR: Access is denied."},
+           {" \n", "schtasks failed"}}) {
     ScriptedBackend b(seed());
     b.answer = [&](const std::string& cmd) -> std::optional<CmdResult> {
       if (cmd.find("/Change") != std::string::npos) return CmdResult{1, out};
