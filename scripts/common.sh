@@ -31,7 +31,8 @@ prepare_wine() {
     "${wine_env[@]}" wineserver -w </dev/null >/dev/null 2>&1 || true
     touch "$win_prefix/.vantrel-ready"
   fi
-  "${wine_env[@]}" wineserver -p >/dev/null 2>&1 </dev/null
+  # Fails harmlessly when a server for this prefix already runs.
+  "${wine_env[@]}" wineserver -p >/dev/null 2>&1 </dev/null || true
   timeout 120 "${wine_env[@]}" wine wineboot >/dev/null 2>&1 </dev/null
 }
 

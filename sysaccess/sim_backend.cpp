@@ -449,7 +449,6 @@ struct Forms {
                          std::regex::ECMAScript | std::regex::icase};
   std::regex plan_switch{R"re(powercfg /setactive (\S+))re"};
   std::regex plan_delete{R"re(powercfg /delete (\S+))re"};
-  std::regex appx_removal{R"re(Get-AppxPackage -Name '([^']+)'[^\n]*Remove-AppxPackage)re"};
 };
 
 const Forms& forms() {
@@ -508,6 +507,28 @@ std::regex wildcard(const std::string& pattern) {
   }
   expr += '$';
   return std::regex(expr, std::regex::ECMAScript | std::regex::icase);
+}
+
+// The package pattern of the first "Get-AppxPackage -Name '<pattern>'" that
+// "Remove-AppxPackage" follows on the same line. Matched by hand: a regular
+// expression here recurses once per character and overflows the stack on the
+// long one-line scripts that the catalog may send.
+std::optional<std::string> removal_pattern(const std::string& script) {
+  static constexpr std::string_view kGet = "Get-AppxPackage -Name '";
+  static constexpr std::string_view kRemove = "Remove-AppxPackage";
+  for (auto at = script.find(kGet); at != std::string::npos; at = script.find(kGet, at + 1)) {
+    std::size_t start = at + kGet.size();
+    std::size_t close = script.find('\'', start);
+    if (close == std::string::npos) break;  // no later start has a closing quote either
+    if (close == start) continue;
+    std::size_t line_end = script.find('\n', close);
+    std::size_t remove = script.find(kRemove, close + 1);
+    if (remove != std::string::npos &&
+        (line_end == std::string::npos || remove + kRemove.size() <= line_end)) {
+      return script.substr(start, close - start);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -586,9 +607,8 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
 
 CmdResult SimBackend::ps(const std::string& script, double /*timeout*/) {
   record("PS> " + script);
-  std::smatch m;
-  if (std::regex_search(script, m, forms().appx_removal)) {
-    std::regex name = wildcard(m[1].str());
+  if (auto pattern = removal_pattern(script)) {
+    std::regex name = wildcard(*pattern);
     std::set<std::string> kept;
     for (const auto& n : appx) {
       if (!std::regex_search(n, name)) kept.insert(n);

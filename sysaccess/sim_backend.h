@@ -90,7 +90,8 @@ class SimBackend : public Backend {
   void invalidate() override {}
 
   // Appends to `commands` under its lock (the window's Explorer restart may
-  // run beside a background job).
+  // run beside a background job). Every append goes through here; read with
+  // commands_copy() while another thread may append.
   void record(const std::string& line);
   std::vector<std::string> commands_copy() const;
 

@@ -202,6 +202,13 @@ TEST(SimPs, RemovalScriptPatterns) {
       {"Get-AppxPackage -Name '*' |\nRemove-AppxPackage", all},
       {"Get-AppxPackage -Name '*' | Select-Object Name", all},
       {"get-appxpackage -Name '*' | Remove-AppxPackage", all},
+      {"Get-AppxPackage -Name '' | Remove-AppxPackage", all},
+      // Long one-line scripts are searched without running out of stack.
+      {"Get-AppxPackage -Name '*Bing*' " + std::string(300000, 'x') + " | Remove-AppxPackage",
+       {"king.com.CandyCrushSaga", "Foo.Bar", "FooXBar"}},
+      {std::string(300000, ' ') + "Get-AppxPackage -Name '" + std::string(300000, 'y') +
+           "'\n| Remove-AppxPackage",
+       all},
   };
   for (const auto& c : cases) {
     SimBackend b(seed());
