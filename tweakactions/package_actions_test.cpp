@@ -90,6 +90,7 @@ TEST(Feature, TurnOffAndBack) {
   f.apply(b, kCtx, bk);
   EXPECT_EQ(b.feats.at("SMB1Protocol"), "Disabled");
   EXPECT_EQ(f.check(b, kCtx), Check::Applied);
+  EXPECT_EQ(reread(bk), bk);
   f.revert(b, kCtx, reread(bk));
   EXPECT_EQ(b.feats.at("SMB1Protocol"), "Enabled");
   EXPECT_EQ(b.invalidations, 2);
@@ -113,6 +114,7 @@ TEST(Feature, StatesAndAbsence) {
   Record none = absent.backup(b, kCtx);
   EXPECT_EQ(none.dump(), R"({"was_enabled":null})");
   absent.apply(b, kCtx, none);
+  EXPECT_EQ(reread(none), none);
   absent.revert(b, kCtx, reread(none));
   EXPECT_THAT(b.commands, IsEmpty());
   EXPECT_EQ(b.invalidations, 0);

@@ -32,6 +32,7 @@ TEST(PowerSetting, ChangesBothSidesAndPutsThemBack) {
   const auto key =
       std::make_tuple(std::string(kBalanced), detail::lower(kSub), std::string(kSetting));
   EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{0, 3}));
+  EXPECT_EQ(reread(bk), bk);
   p.revert(b, kCtx, reread(bk));
   EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{1, 1}));
   EXPECT_NE(b.power, before);  // the entry exists now, holding the old values
@@ -47,6 +48,7 @@ TEST(PowerSetting, OneSideOnlyTouchesThatSide) {
   Record bk = p.backup(b, kCtx);
   EXPECT_EQ(bk["dc"], 80);
   p.apply(b, kCtx, bk);
+  EXPECT_EQ(reread(bk), bk);
   p.revert(b, kCtx, reread(bk));
   for (const auto& c : b.commands) EXPECT_EQ(c.find("setdcvalueindex"), std::string::npos) << c;
   EXPECT_EQ(PowerSetting(kSub, kSetting, 0).describe(),
@@ -94,6 +96,7 @@ TEST(PowerSetting, UnreadableSettingDoesNothing) {
   EXPECT_EQ(bk.dump(), std::string(R"({"scheme":")") + kBalanced + R"(","ac":null,"dc":null})");
   b.commands.clear();
   p.apply(b, kCtx, bk);
+  EXPECT_EQ(reread(bk), bk);
   p.revert(b, kCtx, reread(bk));
   EXPECT_THAT(b.commands, IsEmpty());
 }
@@ -114,6 +117,7 @@ TEST(PowerPlan, CopiesHiddenPlanAndUndoDeletesIt) {
   EXPECT_EQ(b.active_scheme, copy);
   EXPECT_EQ(b.schemes.at(copy), "Ultimate Performance");
   EXPECT_EQ(p.check(b, kCtx), Check::Applied);
+  EXPECT_EQ(reread(bk), bk);
   p.revert(b, kCtx, reread(bk));
   EXPECT_EQ(b.active_scheme, kBalanced);
   EXPECT_EQ(b.schemes, (std::map<std::string, std::string>{{kBalanced, "Balanced"}}));

@@ -85,6 +85,7 @@ TEST(Reg, RevertKeepsCreatedKeysThatGainedValues) {
   Record bk = r.backup(b, kCtx);
   r.apply(b, kCtx, bk);
   b.reg_set(R"(HKCU\Software\A\Other)", "W", std::uint64_t{2}, REG_DWORD_T);
+  EXPECT_EQ(reread(bk), bk);
   r.revert(b, kCtx, reread(bk));
   EXPECT_FALSE(b.reg_get(R"(HKCU\Software\A\B)", "V"));
   EXPECT_TRUE(b.key_exists(R"(HKCU\Software\A\B)"));
@@ -192,6 +193,7 @@ TEST(RegKey, CreatesAndRemovesOnlyWhatItCreated) {
   EXPECT_EQ(k.check(b, kCtx), Check::Applied);
   // Unlike a value action, the created tree goes even with values in it.
   b.reg_set(R"(HKCU\Software\New\Sub)", "X", std::uint64_t{1}, REG_DWORD_T);
+  EXPECT_EQ(reread(bk), bk);
   k.revert(b, kCtx, reread(bk));
   EXPECT_EQ(registry_state(b), before);
 
@@ -199,6 +201,7 @@ TEST(RegKey, CreatesAndRemovesOnlyWhatItCreated) {
   Record bk2 = existing.backup(b, kCtx);
   EXPECT_EQ(bk2.dump(), R"({"created_top":null})");
   existing.apply(b, kCtx, bk2);
+  EXPECT_EQ(reread(bk2), bk2);
   existing.revert(b, kCtx, reread(bk2));
   EXPECT_EQ(registry_state(b), before);
 }
@@ -224,6 +227,7 @@ TEST(RegDelKey, ExportsBeforeDeletingAndImportsOnUndo) {
   d.apply(b, kCtx, bk);
   EXPECT_EQ(d.check(b, kCtx), Check::Applied);
   EXPECT_FALSE(b.key_exists(R"(HKCU\Software\Gone\Child)"));
+  EXPECT_EQ(reread(bk), bk);
   d.revert(b, kCtx, reread(bk));
   EXPECT_EQ(registry_state(b), before);
 
@@ -233,6 +237,7 @@ TEST(RegDelKey, ExportsBeforeDeletingAndImportsOnUndo) {
   // The export removed before the undo: nothing happens, nothing is raised.
   d.apply(b, kCtx, bk);
   std::filesystem::remove(file);
+  EXPECT_EQ(reread(bk), bk);
   d.revert(b, kCtx, reread(bk));
   EXPECT_FALSE(b.key_exists(R"(HKCU\Software\Gone)"));
 }
@@ -245,6 +250,7 @@ TEST(RegDelKey, MissingKeyWritesNoFile) {
   Record bk = d.backup(b, kCtx);
   EXPECT_EQ(bk.dump(), R"({"existed":false})");
   d.apply(b, kCtx, bk);
+  EXPECT_EQ(reread(bk), bk);
   d.revert(b, kCtx, reread(bk));
   EXPECT_TRUE(b.keys.empty());
   EXPECT_TRUE(std::filesystem::is_empty(data_dir() / "backups"));
@@ -277,6 +283,7 @@ TEST(RegEach, CoversPrefixedChildrenOnly) {
   EXPECT_EQ(each.check(b, kCtx), Check::NotApplied);  // Tcpip_late lacks it
   b.key_delete_tree(parent + R"(\Tcpip_late)");
   EXPECT_EQ(each.check(b, kCtx), Check::Applied);
+  EXPECT_EQ(reread(bk), bk);
   each.revert(b, kCtx, reread(bk));
   EXPECT_EQ(registry_state(b), before);
 
@@ -285,6 +292,7 @@ TEST(RegEach, CoversPrefixedChildrenOnly) {
   Record empty = none.backup(b, kCtx);
   EXPECT_EQ(empty.dump(), R"({"items":{}})");
   none.apply(b, kCtx, empty);
+  EXPECT_EQ(reread(empty), empty);
   none.revert(b, kCtx, reread(empty));
   EXPECT_EQ(registry_state(b), before);
 }

@@ -35,6 +35,7 @@ TEST(Service, DisableStopsAndUndoRestartsAutomatic) {
   EXPECT_EQ(s.check(b, kCtx), Check::Applied);
   EXPECT_EQ(b.reg_get(s.path, "Start"), (RegValue{std::uint64_t{4}, REG_DWORD_T}));
   EXPECT_THAT(b.commands, ElementsAre("sc.exe stop DiagTrack"));
+  EXPECT_EQ(reread(bk), bk);
   s.revert(b, kCtx, reread(bk));
   EXPECT_EQ(registry_state(b), before);
   EXPECT_THAT(b.commands, ElementsAre("sc.exe stop DiagTrack", "sc.exe start DiagTrack"));
@@ -56,6 +57,7 @@ TEST(Service, OnlyDisableStopsAndOnlyAutomaticStarts) {
     Service s(c.name, c.start);
     Record bk = s.backup(b, kCtx);
     s.apply(b, kCtx, bk);
+    EXPECT_EQ(reread(bk), bk);
     s.revert(b, kCtx, reread(bk));
     EXPECT_EQ(registry_state(b), before) << c.name;
     EXPECT_EQ(b.commands, c.commands) << c.name;
@@ -70,6 +72,7 @@ TEST(Service, MissingServiceIsNotHereAndUntouched) {
   Record bk = s.backup(b, kCtx);
   EXPECT_EQ(bk.dump(), R"({"start":null})");
   s.apply(b, kCtx, bk);
+  EXPECT_EQ(reread(bk), bk);
   s.revert(b, kCtx, reread(bk));
   EXPECT_EQ(registry_state(b), before);
   EXPECT_THAT(b.commands, IsEmpty());
@@ -99,6 +102,7 @@ TEST(Task, DisableAndUndoThroughSchtasks) {
   t.apply(b, kCtx, bk);
   EXPECT_EQ(b.tasks.at(kTask), false);
   EXPECT_EQ(t.check(b, kCtx), Check::Applied);
+  EXPECT_EQ(reread(bk), bk);
   t.revert(b, kCtx, reread(bk));
   EXPECT_EQ(b.tasks.at(kTask), true);
   EXPECT_EQ(b.commands[2], std::string("schtasks /Change /TN \"") + kTask + "\" /Disable");
@@ -111,6 +115,7 @@ TEST(Task, DisableAndUndoThroughSchtasks) {
   EXPECT_EQ(none.dump(), R"({"enabled":null})");
   const auto count = b.commands.size();
   missing.apply(b, kCtx, none);
+  EXPECT_EQ(reread(none), none);
   missing.revert(b, kCtx, reread(none));
   EXPECT_EQ(b.commands.size(), count);
 }
