@@ -101,7 +101,10 @@ void Feature::apply(Backend& b, const MachineFacts&, Record& bk) const {
 }
 
 void Feature::revert(Backend& b, const MachineFacts&, const Record& bk) const {
-  if (!bk.is_object() || !bk.contains("was_enabled") || bk["was_enabled"].is_null()) return;
+  if (!bk.is_object()) {
+    refuse_undo("the backup record for the Windows feature " + name + " is not an object.");
+  }
+  if (!bk.contains("was_enabled") || bk["was_enabled"].is_null()) return;
   if (!bk["was_enabled"].is_boolean()) {
     refuse_undo("the backup record for the Windows feature " + name + " holds " +
                 detail::json_kind(bk["was_enabled"]) + " as its state, not a flag.");

@@ -47,7 +47,9 @@ void Service::apply(Backend& b, const MachineFacts&, Record& bk) const {
 }
 
 void Service::revert(Backend& b, const MachineFacts&, const Record& bk) const {
-  if (!bk.is_object() || !bk.contains("start") || bk["start"].is_null()) return;
+  if (!bk.is_object())
+    refuse_undo("the backup record for the service " + name + " is not an object.");
+  if (!bk.contains("start") || bk["start"].is_null()) return;
   const Json& s = bk["start"];
   if (!s.is_number_integer() || s.get<std::int64_t>() < 0 || s.get<std::int64_t>() > 0xFFFFFFFFll) {
     refuse_undo("the backup record for the service " + name + " holds " + detail::json_kind(s) +
@@ -107,7 +109,10 @@ void Task::apply(Backend& b, const MachineFacts&, Record& bk) const {
 }
 
 void Task::revert(Backend& b, const MachineFacts&, const Record& bk) const {
-  if (!bk.is_object() || !bk.contains("enabled") || bk["enabled"].is_null()) return;
+  if (!bk.is_object()) {
+    refuse_undo("the backup record for the scheduled task " + path + " is not an object.");
+  }
+  if (!bk.contains("enabled") || bk["enabled"].is_null()) return;
   if (!bk["enabled"].is_boolean()) {
     refuse_undo("the backup record for the scheduled task " + path + " holds " +
                 detail::json_kind(bk["enabled"]) + " as its state, not a flag.");

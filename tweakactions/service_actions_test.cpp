@@ -85,8 +85,8 @@ TEST(Service, MissingServiceIsNotHereAndUntouched) {
 TEST(Service, PlantedStartIsRefused) {
   SimBackend b(seed());
   const Json before = registry_state(b);
-  for (const char* rec : {R"({"start":"2"})", R"({"start":-1})", R"({"start":4294967296})",
-                          R"({"start":{"hex":"02"}})"}) {
+  for (const char* rec : {R"([2])", R"({"start":"2"})", R"({"start":-1})",
+                          R"({"start":4294967296})", R"({"start":{"hex":"02"}})"}) {
     EXPECT_THROW(Service("DiagTrack", 4).revert(b, kCtx, Record::parse(rec)), BackendError) << rec;
   }
   EXPECT_EQ(registry_state(b), before);
