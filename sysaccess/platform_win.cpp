@@ -78,8 +78,8 @@ bool relaunch_as_admin() {
   std::wstring exe = own_exe_path();
   if (exe.empty()) return false;
   std::wstring params = win::widen(quote_windows_args(own_arguments()));
-  HINSTANCE h = ShellExecuteW(nullptr, L"runas", exe.c_str(), params.c_str(), nullptr,
-                              SW_SHOWNORMAL);
+  HINSTANCE h =
+      ShellExecuteW(nullptr, L"runas", exe.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(h) > 32;
 }
 
@@ -127,8 +127,7 @@ constexpr wchar_t kSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a
 
 std::unique_ptr<void, LocalDeleter> make_descriptor() {
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSddl, SDDL_REVISION_1, &sd,
-                                                            nullptr)) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSddl, SDDL_REVISION_1, &sd, nullptr)) {
     throw win::win_error(GetLastError(), "Cannot build the data folder's permissions");
   }
   return std::unique_ptr<void, LocalDeleter>(sd);
@@ -156,8 +155,8 @@ void secure_one(const fs::path& dir) {
   err = GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
                               nullptr, nullptr, nullptr, &cur);
   if (err != ERROR_SUCCESS) {
-    throw win::win_error(err, "Cannot read the owner of the data folder " +
-                                  win::narrow(dir.wstring()));
+    throw win::win_error(err,
+                         "Cannot read the owner of the data folder " + win::narrow(dir.wstring()));
   }
   std::unique_ptr<void, LocalDeleter> cur_guard(cur);
   std::string owner_sid = sid_text(owner);

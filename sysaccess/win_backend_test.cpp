@@ -37,9 +37,7 @@ fs::path own_folder() {
 }
 
 std::string helper() { return win::narrow((own_folder() / "vantrel_echo_args.exe").wstring()); }
-std::string fake_tool() {
-  return win::narrow((own_folder() / "vantrel_fake_tool.exe").wstring());
-}
+std::string fake_tool() { return win::narrow((own_folder() / "vantrel_fake_tool.exe").wstring()); }
 
 // Wine neither enforces nor keeps file permissions on a Linux file system.
 bool under_wine() {
@@ -60,9 +58,7 @@ class WinRegistry : public ::testing::Test {
     sub_ = R"(Software\VantrelTest\)" + std::to_string(rd()) + "_" + std::to_string(rd());
     root_ = R"(HKCU\)" + sub_;
   }
-  void TearDown() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, win::widen(sub_).c_str());
-  }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, win::widen(sub_).c_str()); }
   std::string p(const std::string& rel) const { return root_ + "\\" + rel; }
 
   std::string sub_, root_;
@@ -148,12 +144,12 @@ TEST_F(WinRegistry, SetCreatesMissingKeysAndFirstMissingFindsTheTop) {
 }
 
 TEST_F(WinRegistry, ValueOfTheWrongFormIsRefusedAfterTheKeysAreMade) {
-  for (auto [value, type] : std::vector<std::pair<RegData, std::uint32_t>>{
-           {std::string("1"), REG_DWORD_T},
-           {std::uint64_t{0x100000000ull}, REG_DWORD_T},
-           {std::uint64_t{1}, REG_BINARY_T},
-           {std::string("x"), REG_MULTI_SZ_T},
-           {std::vector<std::string>{"x"}, REG_SZ_T}}) {
+  for (auto [value, type] :
+       std::vector<std::pair<RegData, std::uint32_t>>{{std::string("1"), REG_DWORD_T},
+                                                      {std::uint64_t{0x100000000ull}, REG_DWORD_T},
+                                                      {std::uint64_t{1}, REG_BINARY_T},
+                                                      {std::string("x"), REG_MULTI_SZ_T},
+                                                      {std::vector<std::string>{"x"}, REG_SZ_T}}) {
     try {
       b_.reg_set(p(R"(made\here)"), "v", value, type);
       ADD_FAILURE() << "accepted type " << type;
@@ -400,10 +396,19 @@ TEST(WinRun, TextCommandGoesThroughTheInterpreter) {
 
 TEST(WinRun, ListArgumentsArriveUnchanged) {
   WinBackend b;
-  const std::vector<std::string> args = {
-      "plain", "", "two words", "tab\there", R"(quote"inside)", R"("quoted")",
-      R"(trail\)", R"(trail space\ )", R"(with space\)", R"(\\server\share\)",
-      R"(back\\"slash)", R"(end quote")", R"(C:\Program Files\X\)"};
+  const std::vector<std::string> args = {"plain",
+                                         "",
+                                         "two words",
+                                         "tab\there",
+                                         R"(quote"inside)",
+                                         R"("quoted")",
+                                         R"(trail\)",
+                                         R"(trail space\ )",
+                                         R"(with space\)",
+                                         R"(\\server\share\)",
+                                         R"(back\\"slash)",
+                                         R"(end quote")",
+                                         R"(C:\Program Files\X\)"};
   std::vector<std::string> cmd = {helper(), "echo"};
   cmd.insert(cmd.end(), args.begin(), args.end());
   CmdResult r = b.run(Command::list(cmd));
@@ -465,8 +470,7 @@ TEST(WinRun, TimeOutEndsTheWholeJob) {
   fs::path pid_file = tmp.path() / "pid.txt";
   // The interpreter starts the sleeper: the sleeper is a grandchild that holds
   // the output pipes.
-  CmdResult r =
-      b.run("\"" + helper() + "\" sleep \"" + win::narrow(pid_file.wstring()) + "\"", 5);
+  CmdResult r = b.run("\"" + helper() + "\" sleep \"" + win::narrow(pid_file.wstring()) + "\"", 5);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "timed out");
   EXPECT_TRUE(r.timed_out);
@@ -535,9 +539,9 @@ TEST_F(WinListings, ScriptIsOneArgumentAfterCommand) {
   EXPECT_EQ(r.code, 7);
   EXPECT_EQ(r.out, "some output\n");
   ASSERT_EQ(calls().size(), 1u);
-  EXPECT_EQ(calls()[0], (std::vector<std::string>{"-NoProfile", "-NonInteractive",
-                                                  "-ExecutionPolicy", "Bypass", "-Command",
-                                                  script_text}));
+  EXPECT_EQ(calls()[0],
+            (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                      "-Command", script_text}));
 }
 
 TEST_F(WinListings, AppxListingIsParsedAndCachedUntilInvalidate) {
@@ -562,10 +566,11 @@ TEST_F(WinListings, AppxListingIsParsedAndCachedUntilInvalidate) {
 
 TEST_F(WinListings, FeatureListingSplitsAtTheFirstEquals) {
   WinBackend b(opt_);
-  script(0, "  Feature-A=Enabled \r\nFeature-B=Disabled=odd\r\n\r\nno equals here\r\n"
-            "Feature-A=Disabled\r\n");
+  script(0,
+         "  Feature-A=Enabled \r\nFeature-B=Disabled=odd\r\n\r\nno equals here\r\n"
+         "Feature-A=Disabled\r\n");
   EXPECT_EQ(b.features(), (std::map<std::string, std::string>{{"Feature-A", "Disabled"},
-                                                             {"Feature-B", "Disabled=odd"}}));
+                                                              {"Feature-B", "Disabled=odd"}}));
   b.features();
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0].back(),
@@ -590,8 +595,7 @@ TEST(WinListingsNoTool, MissingPowerShellGivesEmptyListings) {
 
 TEST(WinPlatform, FactsComeFromThisMachine) {
   WinBackend b;
-  auto current = b.reg_get(R"(HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion)",
-                           "CurrentBuild");
+  auto current = b.reg_get(R"(HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion)", "CurrentBuild");
   ASSERT_TRUE(current.has_value());
   std::uint32_t build = platform::os_build_number();
   EXPECT_EQ(std::to_string(build), std::get<std::string>(current->data));

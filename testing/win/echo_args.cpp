@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "handle" && argc > 2) {
-    HANDLE h = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+    HANDLE h =
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
     DWORD flags = 0;
     std::puts(GetHandleInformation(h, &flags) ? "open" : "closed");
     return 0;
