@@ -37,7 +37,6 @@ fs::path own_folder() {
 }
 
 std::string helper() { return win::narrow((own_folder() / "vantrel_echo_args.exe").wstring()); }
-std::string fake_tool() { return win::narrow((own_folder() / "vantrel_fake_tool.exe").wstring()); }
 
 // Wine neither enforces nor keeps file permissions on a Linux file system.
 bool under_wine() {
@@ -494,27 +493,21 @@ TEST(WinRun, TimeOutEndsTheWholeJob) {
 class WinListings : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_ = tmp_.path() / "calls.log";
-    out_ = tmp_.path() / "out.txt";
-    set_env("VANTREL_FAKE_LOG", win::narrow(log_.wstring()));
-    set_env("VANTREL_FAKE_OUT", win::narrow(out_.wstring()));
-    script(0, "");
-    opt_.powershell = fake_tool();
+    set_env("VANTREL_FAKE_DIR", win::narrow(tmp_.path().wstring()));
+    opt_.powershell = "fake_powershell";
   }
   void TearDown() override {
-    for (const char* n : {"VANTREL_FAKE_LOG", "VANTREL_FAKE_OUT", "VANTREL_FAKE_CODE"}) {
-      SetEnvironmentVariableW(win::widen(n).c_str(), nullptr);
-      _putenv_s(n, "");
-    }
+    SetEnvironmentVariableW(L"VANTREL_FAKE_DIR", nullptr);
+    _putenv_s("VANTREL_FAKE_DIR", "");
   }
   void script(int code, const std::string& out) {
-    std::ofstream(out_, std::ios::binary) << out;
-    set_env("VANTREL_FAKE_CODE", std::to_string(code));
+    std::ofstream(tmp_.path() / "fake_powershell.out", std::ios::binary) << out;
+    std::ofstream(tmp_.path() / "fake_powershell.code") << code;
   }
   // The argument lists of every start of the fake so far.
   std::vector<std::vector<std::string>> calls() const {
     std::vector<std::vector<std::string>> all(1);
-    std::ifstream f(log_, std::ios::binary);
+    std::ifstream f(tmp_.path() / "fake_powershell.log", std::ios::binary);
     for (std::string line; std::getline(f, line);) {
       if (line == "--") {
         all.emplace_back();
@@ -527,7 +520,6 @@ class WinListings : public ::testing::Test {
   }
 
   testing::TempDir tmp_;
-  fs::path log_, out_;
   WinBackendOptions opt_;
 };
 
@@ -580,6 +572,22 @@ TEST_F(WinListings, FeatureListingSplitsAtTheFirstEquals) {
   script(1, "Feature-A=Enabled\r\n");
   EXPECT_TRUE(b.features().empty());
   EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST_F(WinListings, FakeToolBesideTheTestComesBeforeTheSystemsOwn) {
+  // schtasks exists in the system folder; the fake of that name must win
+  // for a direct start and for one through the interpreter alike.
+  std::ofstream(tmp_.path() / "schtasks.out", std::ios::binary) << "canned\r\n";
+  std::ofstream(tmp_.path() / "schtasks.code") << 4;
+  WinBackend b;
+  CmdResult direct = b.run(Command::list({"schtasks", "/Query", "/TN", R"(\A B\C)"}));
+  EXPECT_EQ(direct.code, 4);
+  EXPECT_EQ(direct.out, "canned\n");
+  CmdResult text = b.run(R"(schtasks /Change /TN "\A B\C" /Disable)");
+  EXPECT_EQ(text.code, 4);
+  std::ifstream log(tmp_.path() / "schtasks.log", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "/Query\n/TN\n\\A B\\C\n--\n/Change\n/TN\n\\A B\\C\n/Disable\n--\n");
 }
 
 TEST(WinListingsNoTool, MissingPowerShellGivesEmptyListings) {
