@@ -1,0 +1,466 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/test_support.h"
+#include "testing/fault_backend.h"
+#include "testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using test::FakeClock;
+using test::Script;
+using test::scripted;
+using test::set_value;
+using vantrel::testing::FaultBackend;
+
+#ifdef _WIN32
+const std::string NL = "\r\n";
+#else
+const std::string NL = "\n";
+#endif
+
+constexpr const char* K = R"(HKCU\Software\VantrelTest)";
+
+std::vector<std::filesystem::path> undo_files(const vantrel::testing::TempDir& tmp) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.data() / "undo")) {
+    out.push_back(e.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Json read_json(const std::filesystem::path& p) { return Json::parse(test::slurp(p)); }
+
+struct Fixture {
+  vantrel::testing::TempDir tmp;
+  FakeClock clock{2026, 3, 9, 10, 11, 12};
+  FaultBackend* fb = nullptr;
+  test::MemBackend* mem = nullptr;
+  std::vector<std::string> lines;
+  Sink sink = [this](const std::string& l) { lines.push_back(l.substr(10)); };
+
+  std::unique_ptr<Engine> make(std::vector<Tweak> list, bool sim = true) {
+    auto inner = std::make_unique<test::MemBackend>(sim);
+    mem = inner.get();
+    auto wrapper = std::make_unique<FaultBackend>(std::move(inner));
+    fb = wrapper.get();
+    return std::make_unique<Engine>(std::move(list), std::move(wrapper), clock.fn());
+  }
+};
+
+TEST(Apply, RecordsEachTweakAsItGoesAndReportsTheRun) {
+  Fixture f;
+  std::size_t items_seen_during_second = 99;
+  Script peek;
+  peek.on_apply = [&](Record&) {
+    auto files = undo_files(f.tmp);
+    items_seen_during_second = files.size() == 1 ? read_json(files[0])["items"].size() : 0;
+  };
+  std::vector<std::string> j;
+  auto e = f.make({
+      {.id = "one",
+       .cat = "c",
+       .name = "One",
+       .desc = "",
+       .actions = {set_value(K, "A", 1)},
+       .tier = "safe",
+       .os = "both",
+       .reboot = "explorer"},
+      {.id = "two", .cat = "c", .name = "Two", .desc = "", .actions = {scripted("p", j, peek)}},
+      {.id = "three",
+       .cat = "c",
+       .name = "Three",
+       .desc = "",
+       .actions = {set_value(K, "C", 3)},
+       .tier = "safe",
+       .os = "both",
+       .reboot = "logoff"},
+  });
+  std::vector<std::tuple<std::size_t, std::size_t, std::string>> steps;
+  auto r = e->apply(test::pick(*e, {"one", "two", "three"}), f.sink, true,
+                    [&](std::size_t i, std::size_t n, const std::string& label) {
+                      steps.emplace_back(i, n, label);
+                    });
+  EXPECT_EQ(items_seen_during_second, 1u);
+  EXPECT_EQ(r.ok, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_TRUE(r.failed.empty());
+  EXPECT_EQ(r.reboot, "logoff");
+  auto want_file = f.tmp.data() / "undo" / "session_20260309_101112.json";
+  ASSERT_TRUE(r.session_file);
+  EXPECT_EQ(path_from_utf8(*r.session_file), want_file);
+  EXPECT_EQ(undo_files(f.tmp), std::vector<std::filesystem::path>{want_file});
+  Json s = read_json(want_file);
+  ASSERT_EQ(s["items"].size(), 3u);
+  EXPECT_EQ(s["items"][0]["backups"][0], (Json{{"old", nullptr}, {"type", 4}}));
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"OK    One", "OK    Two", "OK    Three"}));
+  using Step = std::tuple<std::size_t, std::size_t, std::string>;
+  EXPECT_EQ(steps,
+            (std::vector<Step>{{0, 3, "One"}, {1, 3, "Two"}, {2, 3, "Three"}, {3, 3, "done"}}));
+  EXPECT_EQ(f.fb->count("invalidate"), 1);
+  // Simulated PC: no restore point.
+  EXPECT_TRUE(f.fb->scripts.empty());
+}
+
+TEST(Apply, SessionFileBytes) {
+  Fixture f;
+  test::set_env("COMPUTERNAME", "PC-1");
+  test::set_env("USERNAME", "zoe");
+  std::vector<std::string> j;
+  Script s;
+  s.on_apply = [](Record& bk) {
+    bk["created"] = "{guid}";
+    bk["nested"] =
+        Json{{"list", Json::array()}, {"obj", Json::object()}, {"n", 4294967295u},
+             {"flag", true},          {"none", nullptr},       {"texts", {"a\"b", "c\\d"}}};
+  };
+  auto e = f.make({{.id = "t",
+                    .cat = "c",
+                    .name = "Caf\xC3\xA9 \xE2\x98\x95 \xF0\x9F\x98\x80",
+                    .desc = "",
+                    .actions = {scripted("x", j, s)}}});
+  auto r = e->apply(test::pick(*e, {"t"}));
+  const std::vector<std::string> want = {
+      "{",
+      R"( "session": "20260309_101112",)",
+      R"( "app": "Brindlecor Vantrel PC",)",
+      R"( "version": "1.1.4",)",
+      R"( "machine": "PC-1",)",
+      R"( "user": "zoe",)",
+      R"( "items": [)",
+      R"(  {)",
+      R"(   "id": "t",)",
+      R"(   "name": "Caf\u00e9 \u2615 \ud83d\ude00",)",
+      R"(   "reverted": false,)",
+      R"(   "backups": [)",
+      R"(    {)",
+      R"(     "label": "x",)",
+      R"(     "created": "{guid}",)",
+      R"(     "nested": {)",
+      R"(      "list": [],)",
+      R"(      "obj": {},)",
+      R"(      "n": 4294967295,)",
+      R"(      "flag": true,)",
+      R"(      "none": null,)",
+      R"(      "texts": [)",
+      R"(       "a\"b",)",
+      R"(       "c\\d")",
+      R"(      ])",
+      R"(     })",
+      R"(    })",
+      R"(   ])",
+      R"(  })",
+      R"( ])",
+      "}",
+  };
+  std::string text;
+  for (std::size_t i = 0; i < want.size(); ++i) text += want[i] + (i + 1 < want.size() ? NL : "");
+  ASSERT_TRUE(r.session_file);
+  EXPECT_EQ(test::slurp(path_from_utf8(*r.session_file)), text);
+  EXPECT_EQ(undo_files(f.tmp).size(), 1u);  // no ".tmp" left behind
+}
+
+// Where a tweak of three actions breaks, and which reverts must follow.
+TEST(Apply, RollbackRevertsExactlyTheActionsWhoseBackupReturned) {
+  struct Case {
+    std::string name;
+    int broken;          // 0-based action that fails
+    bool in_backup;      // its backup raises (else its apply)
+    int failing_revert;  // -1: none; else that action's revert raises too
+    std::vector<std::string> journal;
+  };
+  const std::vector<Case> cases = {
+      {"apply of 2nd",
+       1,
+       false,
+       -1,
+       {"a0.backup", "a0.apply", "a1.backup", "a1.apply", "a1.revert(a1)", "a0.revert(a0)"}},
+      {"backup of 2nd", 1, true, -1, {"a0.backup", "a0.apply", "a1.backup", "a0.revert(a0)"}},
+      {"backup of 1st", 0, true, -1, {"a0.backup"}},
+      {"apply of 3rd, 2nd revert raises",
+       2,
+       false,
+       1,
+       {"a0.backup", "a0.apply", "a1.backup", "a1.apply", "a2.backup", "a2.apply", "a2.revert(a2)",
+        "a1.revert(a1)", "a0.revert(a0)"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    std::vector<std::string> j;
+    Tweak t{.id = "t", .cat = "c", .name = "Three steps", .desc = "", .actions = {}};
+    for (int i = 0; i < 3; ++i) {
+      Script s;
+      s.backup_throws = c.in_backup && i == c.broken;
+      s.apply_throws = !c.in_backup && i == c.broken;
+      s.message = "step " + std::to_string(i) + " refused";
+      if (i == c.failing_revert) s.revert_error = "revert refused";
+      t.actions.push_back(scripted("a" + std::to_string(i), j, s));
+    }
+    std::vector<std::string> j2;
+    auto e = f.make({t,
+                     {.id = "next",
+                      .cat = "c",
+                      .name = "Next",
+                      .desc = "",
+                      .actions = {scripted("n", j2, {.answer = Check::NotApplied})}}});
+    auto r = e->apply(test::pick(*e, {"t", "next"}), f.sink);
+    std::erase(j, "a0.check");
+    std::erase(j, "a1.check");
+    std::erase(j, "a2.check");
+    EXPECT_EQ(j, c.journal) << c.name;
+    std::string msg = "step " + std::to_string(c.broken) + " refused";
+    using Failed = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(r.failed, (Failed{{"t", msg}})) << c.name;
+    EXPECT_EQ(r.ok, std::vector<std::string>{"next"}) << c.name;
+    EXPECT_EQ(f.lines, (std::vector<std::string>{"FAIL  Three steps: " + msg + " (rolled back)",
+                                                 "OK    Next"}))
+        << c.name;
+    Json s = read_json(path_from_utf8(*r.session_file));
+    ASSERT_EQ(s["items"].size(), 1u) << c.name;
+    EXPECT_EQ(s["items"][0]["id"], "next") << c.name;
+  }
+}
+
+// The backend refuses the Nth write or read: the PC ends as it was.
+TEST(Apply, BackendFaultRestoresThePc) {
+  struct Case {
+    std::string kind;
+    int n;
+  };
+  for (const auto& c : std::vector<Case>{{"reg_set", 2}, {"reg_set", 3}, {"reg_get", 4 + 2}}) {
+    Fixture f;
+    auto e = f.make({{.id = "t",
+                      .cat = "c",
+                      .name = "T",
+                      .desc = "",
+                      .actions = {set_value(K, "A", 1), set_value(K, "B", 2), set_value(K, "C", 3)},
+                      .tier = "safe",
+                      .os = "both",
+                      .reboot = "reboot"}});
+    f.mem->reg_set(K, "B", std::uint64_t{7}, REG_QWORD_T);
+    f.mem->reg_set(K, "C", std::string("text"), REG_SZ_T);
+    auto before = f.mem->values;
+    // Status checks read each value once before the backups do.
+    f.fb->fail_nth(c.kind, c.n, "Access denied writing it");
+    auto r = e->apply(test::pick(*e, {"t"}));
+    EXPECT_EQ(f.mem->values, before) << c.kind << c.n;
+    ASSERT_EQ(r.failed.size(), 1u);
+    EXPECT_EQ(r.failed[0].second, "Access denied writing it");
+    EXPECT_EQ(r.reboot, "none");
+    EXPECT_FALSE(r.session_file);
+    EXPECT_TRUE(undo_files(f.tmp).empty());
+  }
+}
+
+TEST(Apply, FailureAfterTheItemWasRecordedWithdrawsIt) {
+  Fixture f;
+  auto e = f.make({
+      {.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}},
+      {.id = "two",
+       .cat = "c",
+       .name = "Two",
+       .desc = "",
+       .actions = {set_value(K, "B", 2)},
+       .tier = "safe",
+       .os = "both",
+       .reboot = "reboot"},
+      {.id = "three", .cat = "c", .name = "Three", .desc = "", .actions = {set_value(K, "C", 3)}},
+  });
+  std::vector<std::string> seen;
+  Sink sink = [&](const std::string& l) {
+    if (l.ends_with("OK    Two")) throw std::runtime_error("console gone");
+    seen.push_back(l.substr(10));
+  };
+  auto r = e->apply(test::pick(*e, {"one", "two", "three"}), sink);
+  EXPECT_EQ(r.ok, (std::vector<std::string>{"one", "three"}));
+  using Failed = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(r.failed, (Failed{{"two", "console gone"}}));
+  EXPECT_EQ(r.reboot, "none");
+  EXPECT_FALSE(f.mem->reg_get(K, "B"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"OK    One", "FAIL  Two: console gone (rolled back)",
+                                            "OK    Three"}));
+  Json s = read_json(path_from_utf8(*r.session_file));
+  ASSERT_EQ(s["items"].size(), 2u);
+  EXPECT_EQ(s["items"][0]["id"], "one");
+  EXPECT_EQ(s["items"][1]["id"], "three");
+}
+
+TEST(Apply, OnlyTweakWithdrawnLeavesNoSessionFile) {
+  Fixture f;
+  auto e = f.make(
+      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}});
+  int fails = 0;
+  Sink sink = [&](const std::string& l) {
+    if (l.ends_with("OK    One")) throw std::runtime_error("console gone");
+    ++fails;
+  };
+  auto r = e->apply(test::pick(*e, {"one"}), sink);
+  EXPECT_EQ(fails, 1);
+  EXPECT_TRUE(r.ok.empty());
+  EXPECT_FALSE(r.session_file);
+  EXPECT_TRUE(undo_files(f.tmp).empty());
+  EXPECT_FALSE(f.mem->reg_get(K, "A"));
+}
+
+TEST(Apply, SessionSaveThatFailsRollsTheTweakBack) {
+  Fixture f;
+  std::vector<std::string> j;
+  Script block;  // a folder where the temporary file must go
+  block.on_apply = [&](Record&) {
+    std::filesystem::create_directory(f.tmp.data() / "undo" / "session_20260309_101112.json.tmp");
+  };
+  auto e = f.make({{.id = "one",
+                    .cat = "c",
+                    .name = "One",
+                    .desc = "",
+                    .actions = {set_value(K, "A", 1), scripted("b", j, block)}}});
+  auto r = e->apply(test::pick(*e, {"one"}), f.sink);
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_TRUE(r.ok.empty());
+  EXPECT_FALSE(f.mem->reg_get(K, "A"));
+  EXPECT_FALSE(r.session_file);
+  EXPECT_FALSE(std::filesystem::exists(f.tmp.data() / "undo" / "session_20260309_101112.json"));
+}
+
+TEST(Apply, SessionIdTakesACounterWhileTheNameIsTaken) {
+  Fixture f;
+  std::vector<std::string> j;
+  auto e = f.make({{.id = "t", .cat = "c", .name = "T", .desc = "", .actions = {scripted("a", j)}}},
+                  /*sim=*/false);
+  auto undo = f.tmp.data() / "undo";
+  test::write_file(undo / "session_20260309_101112.json", "{}");
+  test::write_file(undo / "session_20260309_101113_2.json", "{}");
+  f.clock.step = 1;  // every read of the clock is a second later
+  std::string described;
+  e->restore_call = [&](const RPInfo& info, SMStatus&) {
+    if (info.dwEventType == 100) {
+      std::u16string d(info.szDescription);
+      described.assign(d.begin(), d.end());
+    }
+    return true;
+  };
+  auto r = e->apply(test::pick(*e, {"t"}), f.sink);
+  EXPECT_EQ(described, "Vantrel PC 20260309_101114_3");
+  EXPECT_EQ(path_from_utf8(*r.session_file), undo / "session_20260309_101114_3.json");
+  EXPECT_EQ(read_json(undo / "session_20260309_101114_3.json")["session"], "20260309_101114_3");
+  EXPECT_EQ(f.lines.front(), "Restore point: Restore point created.");
+}
+
+TEST(Apply, AnotherRunTakingTheNameMeanwhileGetsTheNextId) {
+  Fixture f;
+  auto undo = f.tmp.data() / "undo";
+  std::vector<std::string> j;
+  Script other;  // the other run claims the name between the test and the first save
+  other.on_apply = [&](Record&) {
+    test::write_file(undo / "session_20260309_101112.json", "mine");
+  };
+  auto e = f.make(
+      {{.id = "t", .cat = "c", .name = "T", .desc = "", .actions = {scripted("a", j, other)}}});
+  auto r = e->apply(test::pick(*e, {"t"}));
+  EXPECT_EQ(test::slurp(undo / "session_20260309_101112.json"), "mine");
+  EXPECT_EQ(path_from_utf8(*r.session_file), undo / "session_20260309_101112_2.json");
+  EXPECT_EQ(read_json(undo / "session_20260309_101112_2.json")["session"], "20260309_101112_2");
+}
+
+TEST(Apply, EmptyListAndAllSkipped) {
+  {
+    Fixture f;
+    auto e = f.make({}, /*sim=*/false);
+    int rp_calls = 0;
+    e->restore_call = [&](const RPInfo&, SMStatus&) { return ++rp_calls, true; };
+    std::vector<std::tuple<std::size_t, std::size_t, std::string>> steps;
+    auto r = e->apply({}, f.sink, true, [&](std::size_t i, std::size_t n, const std::string& l) {
+      steps.emplace_back(i, n, l);
+    });
+    EXPECT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], std::make_tuple(std::size_t{0}, std::size_t{0}, std::string("done")));
+    EXPECT_FALSE(r.session_file);
+    EXPECT_EQ(f.fb->count("invalidate"), 1);
+    EXPECT_EQ(rp_calls, 2);  // begin and end of the change
+    EXPECT_TRUE(undo_files(f.tmp).empty());
+  }
+  {
+    Fixture f;
+    std::vector<std::string> j;
+    auto e = f.make({
+        {.id = "a",
+         .cat = "c",
+         .name = "A",
+         .desc = "",
+         .actions = {scripted("a", j, {.answer = Check::Applied})},
+         .tier = "safe",
+         .os = "both",
+         .reboot = "reboot"},
+        {.id = "b",
+         .cat = "c",
+         .name = "B",
+         .desc = "",
+         .actions = {scripted("b", j, {.answer = Check::Applied})}},
+    });
+    auto r = e->apply(test::pick(*e, {"a", "b"}), f.sink, /*restore_point=*/false);
+    EXPECT_EQ(r.skipped, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(r.reboot, "none");
+    EXPECT_FALSE(r.session_file);
+    EXPECT_EQ(f.lines,
+              (std::vector<std::string>{"skip  A (already applied)", "skip  B (already applied)"}));
+    EXPECT_TRUE(undo_files(f.tmp).empty());
+  }
+}
+
+TEST(Apply, OneTimeJobIsNeverSkippedAndItsResultJoinsTheOkLine) {
+  Fixture f;
+  std::vector<std::string> j;
+  Script with, without;
+  with.answer = without.answer = Check::Applied;
+  with.on_apply = [](Record& bk) { bk["result"] = "freed 3 MB"; };
+  auto e = f.make({
+      {.id = "job",
+       .cat = "m",
+       .name = "Job",
+       .desc = "",
+       .actions = {scripted("x", j, with)},
+       .oneshot = true},
+      {.id = "quiet",
+       .cat = "m",
+       .name = "Quiet",
+       .desc = "",
+       .actions = {scripted("y", j, without)},
+       .oneshot = true},
+  });
+  auto r = e->apply(test::pick(*e, {"job", "quiet"}), f.sink);
+  EXPECT_EQ(r.ok, (std::vector<std::string>{"job", "quiet"}));
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"OK    Job - freed 3 MB", "OK    Quiet"}));
+  EXPECT_EQ(std::count(j.begin(), j.end(), "x.check"), 0);
+  Json s = read_json(path_from_utf8(*r.session_file));
+  EXPECT_EQ(s["items"][0]["backups"][0]["result"], "freed 3 MB");
+  EXPECT_FALSE(s["items"][1]["backups"][0].contains("result"));
+}
+
+TEST(Sessions, NewestFirstLeavingOutBadAndForeignFiles) {
+  vantrel::testing::TempDir tmp;
+  Engine e({}, std::make_unique<test::MemBackend>());
+  auto undo = tmp.data() / "undo";
+  for (const char* name :
+       {"session_20260101_000000.json", "session_20260102_000000.json",
+        "session_20260102_000000_9.json", "session_20260102_000000_10.json",
+        "SESSION_20260103_000000.JSON", "session_20260104_000000.json.tmp", "notes.json"}) {
+    test::write_file(undo / name, Json{{"session", name}}.dump());
+  }
+  test::write_file(undo / "session_bad.json", "{not json");
+  test::write_file(undo / "session_list.json", "[1, 2]");
+  test::write_file(undo / "session_latin1.json", "{\"name\": \"caf\xe9\"}");
+  std::vector<std::string> got;
+  for (const Json& s : e.sessions()) {
+    got.push_back(s["session"]);
+    EXPECT_EQ(path_from_utf8(s["_file"].get<std::string>()),
+              undo / s["session"].get<std::string>());
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "SESSION_20260103_000000.JSON", "session_20260102_000000_9.json",
+                     "session_20260102_000000_10.json", "session_20260102_000000.json",
+                     "session_20260101_000000.json"}));
+}
+
+}  // namespace
+}  // namespace vantrel

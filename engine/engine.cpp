@@ -1,0 +1,412 @@
+#include "engine/engine.h"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/engine_platform.h"
+#include "engine/preview_value.h"
+#include "engine/text_util.h"
+#include "sysaccess/version.h"
+
+namespace vantrel {
+namespace {
+
+std::string session_stamp(const std::tm& t) { return fmt::format("{:%Y%m%d_%H%M%S}", t); }
+
+std::string error_text(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// Reads a whole file as bytes; throws std::runtime_error when it cannot.
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot read " + path_to_utf8(file));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("Cannot read " + path_to_utf8(file));
+  return text;
+}
+
+// Writes `text` in text mode (CR LF line ends on Windows), replacing the file.
+void write_text(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file, std::ios::out | std::ios::trunc);
+  if (!out) throw std::runtime_error("Cannot write " + path_to_utf8(file));
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("Cannot write " + path_to_utf8(file));
+}
+
+bool marked_reverted(const Json& item) {
+  auto it = item.find("reverted");
+  return it != item.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+std::tm local_now() { return fmt::localtime(std::time(nullptr)); }
+
+Engine::Engine(std::vector<Tweak> list, std::unique_ptr<Backend> backend, Clock clock)
+    : b(backend ? std::move(backend) : engine_platform::default_backend()),
+      info(system_info(*b)),
+      ctx(info),
+      all(std::move(list)),
+      clock_(clock ? std::move(clock) : Clock(local_now)) {
+  for (const Tweak& t : all) {
+    if (t.fits(info)) tweaks.push_back(&t);
+    by_id[t.id] = &t;
+  }
+  log_file = data_dir() / "logs" / fmt::format("vantrel_{:%Y%m%d}.log", clock_());
+}
+
+void Engine::log(const std::string& msg, const Sink& sink) const {
+  std::string line = fmt::format("{:%H:%M:%S}  ", clock_()) + msg;
+  try {
+    std::ofstream out(log_file, std::ios::out | std::ios::app);
+    if (out) out << line << '\n';
+  } catch (...) {
+    // A log file that cannot be written must not cost the user the line.
+  }
+  if (sink) sink(line);
+}
+
+std::string Engine::status(const Tweak& t) const { return t.status(*b, ctx); }
+
+std::vector<std::string> Engine::preview(const std::vector<const Tweak*>& list) const {
+  std::vector<std::string> lines;
+  for (const Tweak* t : list) {
+    std::string st = status(*t);
+    bool applied = st == STATUS_APPLIED;
+    lines.push_back("[" + std::string(applied ? "SKIP (already applied)" : "WILL APPLY") + "] " +
+                    t->name + "  (" + t->tier + ", reboot: " + t->reboot + ")");
+    if (applied) continue;
+    for (const auto& a : t->actions) {
+      std::string line = "      - " + a->describe();
+      if (auto target = reg_value_target(*a)) {
+        auto v = b->reg_get(target->first, target->second);
+        line += "   now: " + (v ? preview_value_text(v->data) : std::string("(not set)"));
+      }
+      lines.push_back(line);
+    }
+    if (!t->reversible()) lines.push_back("      ! One-way: cannot be undone by Vantrel PC");
+  }
+  return lines;
+}
+
+ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sink,
+                          bool restore_point, const Progress& progress) {
+  Json session = Json::object();
+  std::string id = session_stamp(clock_());
+  session["session"] = id;
+  session["app"] = APP_NAME;
+  session["version"] = APP_VERSION;
+  session["machine"] = engine_platform::env_utf8("COMPUTERNAME").value_or("");
+  session["user"] = engine_platform::env_utf8("USERNAME").value_or("");
+  session["items"] = Json::array();
+  Json& items = session["items"];
+
+  const std::filesystem::path undo_dir = data_dir() / "undo";
+  std::filesystem::path path = undo_dir / ("session_" + id + ".json");
+  int n = 2;
+  auto next_id = [&] {
+    id = session_stamp(clock_()) + "_" + std::to_string(n++);
+    session["session"] = id;
+    path = undo_dir / ("session_" + id + ".json");
+  };
+  while (std::filesystem::exists(path)) next_id();
+
+  ApplyResult r;
+  r.session_file = path_to_utf8(path);
+
+  if (restore_point && !b->sim()) {
+    auto [ok, msg] = create_restore_point(*b, "Vantrel PC " + id, restore_call);
+    log((ok ? "Restore point: " : "WARNING restore point: ") + msg, sink);
+  }
+
+  // The existence test above cannot stop another run (the window and the
+  // command line) from taking the same name meanwhile: the file is claimed
+  // exclusively at its first save, and a clash takes the next id.
+  bool claimed = false;
+  auto save = [&] {
+    while (!claimed) {
+      if (engine_platform::create_new_file(path)) {
+        claimed = true;
+      } else {
+        next_id();
+      }
+    }
+    r.session_file = path_to_utf8(path);
+    _save(path, session);
+  };
+
+  const std::size_t total = list.size();
+  for (std::size_t i = 0; i < total; ++i) {
+    const Tweak& t = *list[i];
+    if (progress) progress(i, total, t.name);
+    if (!t.oneshot && status(t) == STATUS_APPLIED) {
+      r.skipped.push_back(t.id);
+      log("skip  " + t.name + " (already applied)", sink);
+      continue;
+    }
+    std::vector<std::pair<const Action*, Record>> done;
+    done.reserve(t.actions.size());  // apply extends the record in place
+    bool recorded = false, on_disk = false, counted = false;
+    const std::string reboot_before = r.reboot;
+    try {
+      for (const auto& a : t.actions) {
+        done.emplace_back(a.get(), a->backup(*b, ctx));
+        a->apply(*b, ctx, done.back().second);
+      }
+      Json backups = Json::array();
+      for (const auto& d : done) backups.push_back(d.second);
+      items.push_back(Json{
+          {"id", t.id}, {"name", t.name}, {"reverted", false}, {"backups", std::move(backups)}});
+      recorded = true;
+      save();
+      on_disk = true;
+      r.ok.push_back(t.id);
+      counted = true;
+      if (reboot_rank(t.reboot) > reboot_rank(r.reboot)) r.reboot = t.reboot;
+      std::string suffix;
+      if (t.oneshot && !done.empty()) {
+        const Record& last = done.back().second;
+        auto it = last.find("result");
+        if (it != last.end() && !it->is_null()) {
+          std::string text = it->is_string() ? it->get<std::string>() : it->dump();
+          if (!text.empty()) suffix = " - " + text;
+        }
+      }
+      log("OK    " + t.name + suffix, sink);
+    } catch (...) {
+      std::string err = error_text(std::current_exception());
+      for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        try {
+          it->first->revert(*b, ctx, it->second);
+        } catch (...) {
+          // The rollback goes on: the other actions must still be put back.
+        }
+      }
+      // A tweak that was rolled back must leave no undo record, no "ok" entry
+      // and no restart need behind.
+      if (recorded) items.erase(items.end() - 1);
+      if (counted) r.ok.pop_back();
+      r.reboot = reboot_before;
+      if (on_disk) {
+        try {
+          _save(path, session);
+        } catch (...) {
+          // The item stays on disk; undoing it only writes back the state
+          // the rollback already restored.
+        }
+      }
+      r.failed.emplace_back(t.id, err);
+      log("FAIL  " + t.name + ": " + err + " (rolled back)", sink);
+    }
+  }
+  if (progress) progress(total, total, "done");
+
+  if (!items.empty()) {
+    save();
+  } else {
+    // A file claimed for this run but left without items records nothing.
+    if (claimed) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+    r.session_file.reset();
+  }
+  b->invalidate();
+  return r;
+}
+
+void Engine::_save(const std::filesystem::path& path, const Json& session) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  write_text(tmp, session.dump(1, ' ', true));
+  std::filesystem::rename(tmp, path);
+}
+
+std::vector<Json> Engine::sessions() const {
+  const std::filesystem::path undo_dir = data_dir() / "undo";
+  std::vector<std::pair<std::string, std::filesystem::path>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(undo_dir)) {
+    std::string name = path_to_utf8(entry.path().filename());
+    std::string lower = ascii_lower(name);
+    if (lower.size() >= 13 && lower.starts_with("session_") && lower.ends_with(".json")) {
+      files.emplace_back(lower, entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end(),
+            [](const auto& x, const auto& y) { return x.first > y.first; });
+  std::vector<Json> out;
+  for (const auto& [lower, file] : files) {
+    try {
+      Json s = Json::parse(read_file(file));
+      if (!s.is_object()) continue;
+      s["_file"] = path_to_utf8(file);
+      out.push_back(std::move(s));
+    } catch (...) {
+      // An unreadable or foreign file is no session.
+    }
+  }
+  return out;
+}
+
+int Engine::undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids,
+                         const Sink& sink) {
+  const std::string shown = path_to_utf8(file);
+  Json data;
+  try {
+    data = Json::parse(read_file(file));
+  } catch (const Json::exception& e) {
+    throw std::runtime_error("Undo session " + shown + " is not valid JSON: " + e.what());
+  }
+  if (!data.is_object() || !data.contains("items") || !data["items"].is_array()) {
+    throw std::runtime_error("Undo session " + shown + " has no list of items");
+  }
+  Json& items = data["items"];
+  const std::set<std::string> wanted(ids.begin(), ids.end());
+
+  // Every item the walk will act on is checked first, so a malformed one
+  // further down cannot leave the file out of step with reverts already made.
+  for (std::size_t k = items.size(); k-- > 0;) {
+    const Json& item = items[k];
+    auto bad = [&](const std::string& why) {
+      return std::runtime_error("Undo session " + shown + ": item " + std::to_string(k + 1) + " " +
+                                why);
+    };
+    if (!item.is_object()) throw bad("is not a record");
+    if (marked_reverted(item)) continue;
+    auto idp = item.find("id");
+    if (idp == item.end() || !idp->is_string()) throw bad("has no tweak id");
+    const std::string id = idp->get<std::string>();
+    if (!wanted.empty() && !wanted.count(id)) continue;
+    auto t = by_id.find(id);
+    if (t == by_id.end() || !t->second->reversible()) continue;
+    auto bk = item.find("backups");
+    if (bk == item.end() || !bk->is_array()) throw bad("has no list of backups");
+    for (const auto& rec : *bk) {
+      if (!rec.is_object()) throw bad("holds a backup that is not a record");
+    }
+  }
+
+  int count = 0;
+  try {
+    for (std::size_t k = items.size(); k-- > 0;) {
+      Json& item = items[k];
+      if (marked_reverted(item)) continue;
+      const std::string id = item["id"].get<std::string>();
+      if (!wanted.empty() && !wanted.count(id)) continue;
+      auto found = by_id.find(id);
+      if (found == by_id.end()) {
+        log("skip  unknown tweak " + id, sink);
+        continue;
+      }
+      const Tweak& t = *found->second;
+      if (!t.reversible()) {
+        log("skip  " + t.name + " (one-way, cannot undo)", sink);
+        item["reverted"] = true;
+        continue;
+      }
+      const Json& backups = item["backups"];
+      std::vector<std::string> warnings;
+      std::size_t pairs = std::min(t.actions.size(), backups.size());
+      for (std::size_t p = pairs; p-- > 0;) {
+        try {
+          t.actions[p]->revert(*b, ctx, backups[p]);
+        } catch (...) {
+          warnings.push_back(error_text(std::current_exception()));
+        }
+      }
+      item["reverted"] = true;
+      ++count;
+      std::string line = "UNDO  " + t.name;
+      if (!warnings.empty()) {
+        line += " (warnings: ";
+        for (std::size_t w = 0; w < warnings.size(); ++w) line += (w ? "; " : "") + warnings[w];
+        line += ")";
+      }
+      log(line, sink);
+    }
+  } catch (...) {
+    // Keep the marks of the reverts already made, so they are not redone.
+    try {
+      _save(file, data);
+    } catch (...) {
+    }
+    throw;
+  }
+  _save(file, data);
+  b->invalidate();
+  return count;
+}
+
+int Engine::undo_tweaks(const std::vector<std::string>& ids, const Sink& sink) {
+  std::set<std::string> left(ids.begin(), ids.end());
+  int total = 0;
+  if (left.empty()) return 0;
+  for (const Json& s : sessions()) {
+    auto items = s.find("items");
+    if (items == s.end() || !items->is_array()) {
+      throw std::runtime_error("Undo session " + s["_file"].get<std::string>() +
+                               " has no list of items");
+    }
+    std::vector<std::string> hit;
+    for (const Json& item : *items) {
+      if (!item.is_object() || marked_reverted(item)) continue;
+      auto idp = item.find("id");
+      if (idp == item.end() || !idp->is_string()) continue;
+      std::string id = idp->get<std::string>();
+      if (left.count(id) && std::find(hit.begin(), hit.end(), id) == hit.end()) hit.push_back(id);
+    }
+    if (!hit.empty()) {
+      total += undo_session(path_from_utf8(s["_file"].get<std::string>()), hit, sink);
+      for (const auto& id : hit) left.erase(id);
+    }
+    if (left.empty()) break;
+  }
+  for (const auto& id : left) {
+    auto t = by_id.find(id);
+    std::string name = t == by_id.end() ? id : t->second->name;
+    log("skip  " + name + " (no undo record - it was not applied by Vantrel PC)", sink);
+  }
+  return total;
+}
+
+void Engine::save_profile(const std::filesystem::path& file, const std::vector<std::string>& ids) {
+  std::vector<std::string> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  Json profile = Json::object();
+  profile["app"] = APP_NAME;
+  profile["version"] = APP_VERSION;
+  profile["tweaks"] = sorted;
+  write_text(file, profile.dump(1, ' ', true));
+}
+
+std::vector<std::string> Engine::load_profile(const std::filesystem::path& file) {
+  const std::string shown = path_to_utf8(file);
+  Json profile = Json::parse(read_file(file), nullptr, false);
+  auto not_profile = std::runtime_error("Not a Vantrel PC profile: " + shown);
+  if (profile.is_discarded() || !profile.is_object()) throw not_profile;
+  auto list = profile.find("tweaks");
+  if (list == profile.end() || !list->is_array()) throw not_profile;
+  std::vector<std::string> ids;
+  for (const auto& id : *list) {
+    if (!id.is_string()) throw not_profile;
+    ids.push_back(id.get<std::string>());
+  }
+  return ids;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,108 @@
+#pragma once
+// The engine: the one object through which the command line and the window
+// check, preview, apply and undo tweaks, with its log, undo session files and
+// profiles. No threads, no locks: one caller at a time.
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/restore_point.h"
+#include "engine/tweak.h"
+#include "sysaccess/backend.h"
+#include "sysaccess/system_info.h"
+
+namespace vantrel {
+
+// Receives one finished log line, without a line end.
+using Sink = std::function<void(const std::string& line)>;
+// Receives (index, total, label) before each tweak and (total, total, "done")
+// at the end.
+using Progress =
+    std::function<void(std::size_t index, std::size_t total, const std::string& label)>;
+// The local wall-clock time now.
+using Clock = std::function<std::tm()>;
+std::tm local_now();
+
+// What one apply run did.
+struct ApplyResult {
+  std::vector<std::string> ok;                              // applied, in order
+  std::vector<std::pair<std::string, std::string>> failed;  // (id, error text), rolled back
+  std::vector<std::string> skipped;                         // already applied
+  std::string reboot = "none";                              // strongest need of `ok`
+  std::optional<std::string> session_file;                  // full path; none when nothing applied
+};
+
+class Engine {
+ public:
+  // Keeps `tweaks` as `all`, the ones fitting this PC in `tweaks`, every one in
+  // `by_id` (a later duplicate id wins). Takes ownership of `backend`; none
+  // means the real backend on Windows, else an empty simulated PC. `clock`
+  // (empty = local_now) stamps log lines, the log file's date and session ids.
+  // Errors of reading the machine facts or making the data folder pass up.
+  explicit Engine(std::vector<Tweak> tweaks, std::unique_ptr<Backend> backend = nullptr,
+                  Clock clock = {});
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  std::unique_ptr<Backend> b;
+  const MachineFacts info;  // read once, at construction
+  MachineFacts ctx;         // the copy every action call receives
+  const std::vector<Tweak> all;
+  std::vector<const Tweak*> tweaks;  // into `all`, fitting this PC, in order
+  std::map<std::string, const Tweak*> by_id;
+  std::filesystem::path log_file;  // logs/vantrel_YYYYMMDD.log of the construction date
+  // The System Restore call that restore points use; empty = the system's.
+  RestorePointCall restore_call;
+
+  // Appends "HH:MM:SS  msg" to the log file (file errors swallowed), then hands
+  // the line to `sink`, whose errors pass up.
+  void log(const std::string& msg, const Sink& sink = {}) const;
+  // The tweak's status on this PC; never throws.
+  std::string status(const Tweak& t) const;
+  // The dry-run lines for `tweaks`, names and descriptions unfilled. Changes
+  // nothing; a registry read error other than absence passes up.
+  std::vector<std::string> preview(const std::vector<const Tweak*>& tweaks) const;
+
+  // Applies the tweaks in order, rolling back each one that fails, and records
+  // the applied ones in a new undo session file. A failing tweak never ends
+  // the run; errors of `progress`, of `sink` outside a tweak's own step, of
+  // the restore point and of the final save do, and pass up.
+  ApplyResult apply(const std::vector<const Tweak*>& tweaks, const Sink& sink = {},
+                    bool restore_point = true, const Progress& progress = {});
+  // Writes `session` to `path` whole (a ".tmp" beside it, then one move).
+  // Errors pass up.
+  static void _save(const std::filesystem::path& path, const Json& session);
+  // The readable session files, newest first, each with "_file" (its path)
+  // added. Bad files are left out.
+  std::vector<Json> sessions() const;
+
+  // Reverts the active items of one session file, newest first (only those of
+  // `ids` when it is not empty), marks them reverted and rewrites the file.
+  // Returns how many were reverted. Revert errors become warnings; a file that
+  // cannot be read or holds a malformed item throws before anything changes.
+  int undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids = {},
+                   const Sink& sink = {});
+  // Undoes each id in the newest session that still holds it active; returns
+  // the number reverted.
+  int undo_tweaks(const std::vector<std::string>& ids, const Sink& sink = {});
+
+  // Writes the profile (ids sorted, pure ASCII). Errors pass up.
+  static void save_profile(const std::filesystem::path& file, const std::vector<std::string>& ids);
+  // The ids of a profile, unchecked against the catalog. Throws
+  // std::runtime_error "Not a Vantrel PC profile: <file>" for a file that is
+  // not one (not JSON, no list of id texts under "tweaks"), and "Cannot read
+  // <file>" for one that cannot be read.
+  static std::vector<std::string> load_profile(const std::filesystem::path& file);
+
+ private:
+  Clock clock_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,32 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "engine/engine_platform.h"
+#include "sysaccess/sim_backend.h"
+
+namespace vantrel::engine_platform {
+
+bool create_new_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throw std::filesystem::filesystem_error("cannot create", path,
+                                            std::error_code(errno, std::generic_category()));
+  }
+  ::close(fd);
+  return true;
+}
+
+std::optional<std::string> env_utf8(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::unique_ptr<Backend> default_backend() { return std::make_unique<SimBackend>(); }
+
+}  // namespace vantrel::engine_platform

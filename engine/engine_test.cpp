@@ -1,0 +1,140 @@
+#include "engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/preview_value.h"
+#include "engine/test_support.h"
+#include "testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using test::FakeClock;
+using test::scripted;
+
+#ifdef _WIN32
+constexpr const char* NL = "\r\n";
+#else
+constexpr const char* NL = "\n";
+#endif
+
+TEST(EngineConstruction, KeepsFittingTweaksInOrderAndIndexesAll) {
+  testing::TempDir tmp;
+  FakeClock clock(2026, 3, 9, 23, 59, 58);
+  std::vector<std::string> j;
+  std::vector<Tweak> list = {
+      {.id = "a", .cat = "c", .name = "A", .desc = ""},
+      {.id = "ten", .cat = "c", .name = "Ten only", .desc = "", .actions = {}, .os = "10"},
+      {.id = "b", .cat = "c", .name = "B first", .desc = "", .actions = {}, .os = "11"},
+      {.id = "b", .cat = "c", .name = "B second", .desc = ""},
+  };
+  Engine e(list, std::make_unique<test::MemBackend>(), clock.fn());
+  EXPECT_EQ(e.info, simulated_facts());
+  EXPECT_EQ(e.ctx, e.info);
+  EXPECT_EQ(e.all.size(), 4u);
+  std::vector<std::string> fitting;
+  for (const Tweak* t : e.tweaks) fitting.push_back(t->name);
+  EXPECT_EQ(fitting, (std::vector<std::string>{"A", "B first", "B second"}));
+  ASSERT_EQ(e.by_id.size(), 3u);
+  EXPECT_EQ(e.by_id.at("b")->name, "B second");
+  EXPECT_EQ(e.by_id.at("ten")->name, "Ten only");
+  EXPECT_EQ(e.log_file, tmp.data() / "logs" / "vantrel_20260309.log");
+  EXPECT_TRUE(std::filesystem::is_directory(tmp.data() / "undo"));
+}
+
+TEST(EngineLog, FileLinesAndSinkKeepTheConstructionDate) {
+  testing::TempDir tmp;
+  FakeClock clock(2026, 3, 9, 23, 59, 58);
+  Engine e({}, std::make_unique<test::MemBackend>(), clock.fn());
+  std::vector<std::string> seen;
+  e.log("first", [&](const std::string& l) { seen.push_back(l); });
+  clock.set(2026, 3, 10, 0, 0, 3);  // past midnight: same file, new time
+  e.log("second");
+  EXPECT_EQ(seen, (std::vector<std::string>{"23:59:58  first"}));
+  EXPECT_EQ(test::slurp(e.log_file), std::string("23:59:58  first") + NL + "00:00:03  second" + NL);
+  EXPECT_FALSE(std::filesystem::exists(tmp.data() / "logs" / "vantrel_20260310.log"));
+}
+
+TEST(EngineLog, UnwritableFileStillFeedsTheSinkAndSinkErrorsPassUp) {
+  testing::TempDir tmp;
+  Engine e({}, std::make_unique<test::MemBackend>());
+  std::filesystem::remove_all(tmp.data() / "logs");
+  std::vector<std::string> seen;
+  EXPECT_NO_THROW(e.log("hello", [&](const std::string& l) { seen.push_back(l); }));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].ends_with("  hello"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.data() / "logs"));
+  EXPECT_THROW(e.log("x", [](const std::string&) { throw std::runtime_error("sink"); }),
+               std::runtime_error);
+}
+
+TEST(EnginePreview, LinesByStatus) {
+  testing::TempDir tmp;
+  std::vector<std::string> j;
+  std::vector<Tweak> list = {
+      {.id = "on",
+       .cat = "c",
+       .name = "Already {product}",
+       .desc = "",
+       .actions = {scripted("x", j, {.answer = Check::Applied, .one_way = true})},
+       .tier = "expert",
+       .os = "both",
+       .reboot = "reboot"},
+      {.id = "off",
+       .cat = "c",
+       .name = "Not yet",
+       .desc = "",
+       .actions = {scripted("a", j), scripted("b", j, {.answer = Check::Unknown})},
+       .tier = "moderate",
+       .os = "both",
+       .reboot = "explorer"},
+      {.id = "job",
+       .cat = "c",
+       .name = "Job",
+       .desc = "",
+       .actions = {scripted("j", j, {.answer = Check::Applied})},
+       .oneshot = true},
+      {.id = "na",
+       .cat = "c",
+       .name = "Elsewhere",
+       .desc = "",
+       .actions = {scripted("n", j, {.answer = Check::NotHere})}},
+  };
+  Engine e(list, std::make_unique<test::MemBackend>());
+  EXPECT_TRUE(e.preview({}).empty());
+  std::vector<std::string> want = {
+      "[SKIP (already applied)] Already {product}  (expert, reboot: reboot)",
+      "[WILL APPLY] Not yet  (moderate, reboot: explorer)",
+      "      - Scripted a",
+      "      - Scripted b",
+      "[WILL APPLY] Job  (safe, reboot: none)",
+      "      - Scripted j",
+      "      ! One-way: cannot be undone by Vantrel PC",
+      "[WILL APPLY] Elsewhere  (safe, reboot: none)",
+      "      - Scripted n",
+  };
+  EXPECT_EQ(e.preview(test::pick(e, {"on", "off", "job", "na"})), want);
+}
+
+TEST(EnginePreview, CurrentValueText) {
+  struct Case {
+    RegData data;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {std::uint64_t{0xFFFFFFFF}, "4294967295"},
+      {std::string("%SystemRoot%\\x"), "%SystemRoot%\\x"},
+      {Bytes{0x90, 0x12, 0x03, 0x80, 0x10, 0x00, 0x00, 0x00},
+       R"(b'\x90\x12\x03\x80\x10\x00\x00\x00')"},
+      {Bytes{'a', '\\', '\t', '\n', '\r', '\'', '"'}, R"(b'a\\\t\n\r\'"')"},
+      {Bytes{'i', 't', '\'', 's'}, R"(b"it's")"},
+      {Bytes{}, "b''"},
+      {std::vector<std::string>{"one", "two"}, "['one', 'two']"},
+      {std::vector<std::string>{}, "[]"},
+      {std::monostate{}, "None"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(preview_value_text(c.data), c.want);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,69 @@
+#include "engine/preview_value.h"
+
+#include <fmt/format.h>
+
+namespace vantrel {
+namespace {
+
+std::string bytes_literal(const Bytes& data) {
+  bool has_single = false, has_double = false;
+  for (auto c : data) {
+    has_single |= c == '\'';
+    has_double |= c == '"';
+  }
+  char quote = has_single && !has_double ? '"' : '\'';
+  std::string out = "b";
+  out += quote;
+  for (auto c : data) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == static_cast<std::uint8_t>(quote)) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c >= 0x20 && c <= 0x7E) {
+      out += static_cast<char>(c);
+    } else {
+      out += fmt::format("\\x{:02x}", c);
+    }
+  }
+  out += quote;
+  return out;
+}
+
+std::string quoted_text(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\\' || c == '\'') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::string preview_value_text(const RegData& data) {
+  struct Visit {
+    std::string operator()(std::monostate) const { return "None"; }
+    std::string operator()(std::uint64_t v) const { return std::to_string(v); }
+    std::string operator()(const std::string& v) const { return v; }
+    std::string operator()(const std::vector<std::string>& v) const {
+      std::string out = "[";
+      for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + quoted_text(v[i]);
+      return out + "]";
+    }
+    std::string operator()(const Bytes& v) const { return bytes_literal(v); }
+  };
+  return std::visit(Visit{}, data);
+}
+
+std::optional<std::pair<std::string, std::string>> reg_value_target(const Action&) {
+  return std::nullopt;
+}
+
+}  // namespace vantrel

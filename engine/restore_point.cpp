@@ -1,0 +1,98 @@
+#include "engine/restore_point.h"
+
+#include "engine/text_util.h"
+#include "sysaccess/sim_backend.h"
+
+namespace vantrel {
+namespace {
+
+std::string error_text(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// PowerShell reads '' inside a single-quoted text as one quote.
+std::string ps_single_quoted(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::pair<bool, std::string> create_restore_point(Backend& b, const std::string& description,
+                                                  const RestorePointCall& call) {
+  if (b.sim()) {
+    if (auto* sim = dynamic_cast<SimBackend*>(&b)) sim->record("restore point: " + description);
+    return {true, "simulated"};
+  }
+  std::optional<RegValue> old = b.reg_get(SR_FREQ_KEY, SR_FREQ_VALUE);
+
+  std::pair<bool, std::string> result;
+  try {
+    b.reg_set(SR_FREQ_KEY, SR_FREQ_VALUE, std::uint64_t{0}, REG_DWORD_T);
+    RPInfo begin;
+    begin.dwEventType = 100;
+    begin.dwRestorePtType = 12;
+    std::u16string desc = utf16_prefix(description, 255);
+    desc.copy(begin.szDescription, desc.size());
+    SMStatus status;
+    const RestorePointCall& sr = call ? call : RestorePointCall(system_restore_call);
+    if (!sr(begin, status)) {
+      if (status.nStatus == 1058) {
+        result = {false,
+                  "System Protection is turned off for drive C:. Turn it on with 'Turn on System "
+                  "Protection'."};
+      } else {
+        result = {false, "Windows refused the restore point (code " +
+                             std::to_string(status.nStatus) + ")."};
+      }
+    } else {
+      RPInfo end;
+      end.dwEventType = 101;
+      end.dwRestorePtType = 12;
+      end.llSequenceNumber = status.llSequenceNumber;
+      SMStatus end_status;
+      sr(end, end_status);
+      result = {true, "Restore point created."};
+    }
+  } catch (...) {
+    std::string first = error_text(std::current_exception());
+    CmdResult r =
+        b.ps("Checkpoint-Computer -Description '" + ps_single_quoted(utf8_prefix(description, 60)) +
+             "' -RestorePointType MODIFY_SETTINGS");
+    if (r.code == 0) {
+      result = {true, "Restore point created."};
+    } else {
+      result = {false, "Restore point failed: " + first + " / " + utf8_prefix(strip(r.out), 200)};
+    }
+  }
+
+  // The user's own limit must come back whatever happened above; when it
+  // cannot, say so rather than lose the outcome of the restore point.
+  try {
+    if (!old) {
+      b.reg_del_value(SR_FREQ_KEY, SR_FREQ_VALUE);
+    } else {
+      b.reg_set(SR_FREQ_KEY, SR_FREQ_VALUE, old->data, old->type);
+    }
+  } catch (...) {
+    result.second += " (could not put back " + std::string(SR_FREQ_VALUE) + ": " +
+                     error_text(std::current_exception()) + ")";
+  }
+  return result;
+}
+
+CmdResult enable_system_protection(Backend& b) {
+  return b.ps(R"(Enable-ComputerRestore -Drive "$env:SystemDrive\")");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,92 @@
+#include "engine/text_util.h"
+
+#include <cstdint>
+
+namespace vantrel {
+namespace {
+
+// Length of the UTF-8 sequence that starts at s[i], and its code point;
+// a broken sequence is one byte standing for U+FFFD.
+std::size_t decode(const std::string& s, std::size_t i, char32_t& cp) {
+  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+  std::uint8_t c = byte(i);
+  std::size_t len = c < 0x80           ? 1
+                    : (c >> 5) == 0x6  ? 2
+                    : (c >> 4) == 0xE  ? 3
+                    : (c >> 3) == 0x1E ? 4
+                                       : 0;
+  if (len == 0 || i + len > s.size()) {
+    cp = 0xFFFD;
+    return 1;
+  }
+  if (len == 1) {
+    cp = c;
+    return 1;
+  }
+  char32_t v = c & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      cp = 0xFFFD;
+      return 1;
+    }
+    v = (v << 6) | (byte(i + k) & 0x3F);
+  }
+  cp = v;
+  return len;
+}
+
+}  // namespace
+
+std::string utf8_prefix(const std::string& s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
+    char32_t cp;
+    i += decode(s, i, cp);
+  }
+  return s.substr(0, i);
+}
+
+std::u16string utf16_prefix(const std::string& s, std::size_t units) {
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    i += decode(s, i, cp);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      if (out.size() + 2 > units) break;
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      if (out.size() + 1 > units) break;
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string strip(const std::string& s) {
+  static constexpr const char* kSpace = " \t\n\r\v\f";
+  auto first = s.find_first_not_of(kSpace);
+  if (first == std::string::npos) return "";
+  auto last = s.find_last_not_of(kSpace);
+  return s.substr(first, last - first + 1);
+}
+
+std::string ascii_lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::string path_to_utf8(const std::filesystem::path& p) {
+  auto u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+std::filesystem::path path_from_utf8(const std::string& s) {
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+}  // namespace vantrel

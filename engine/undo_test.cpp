@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/test_support.h"
+#include "testing/fault_backend.h"
+#include "testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using test::FakeClock;
+using test::Script;
+using test::scripted;
+using test::set_value;
+
+#ifdef _WIN32
+const std::string NL = "\r\n";
+#else
+const std::string NL = "\n";
+#endif
+
+constexpr const char* K = R"(HKCU\Software\VantrelTest)";
+
+Json read_json(const std::filesystem::path& p) { return Json::parse(test::slurp(p)); }
+
+struct UndoFixture {
+  vantrel::testing::TempDir tmp;
+  FakeClock clock{2026, 3, 9, 10, 0, 0};
+  test::MemBackend* mem = nullptr;
+  std::vector<std::string> lines;
+  Sink sink = [this](const std::string& l) { lines.push_back(l.substr(10)); };
+  std::vector<std::string> journal;
+  std::unique_ptr<Engine> e;
+
+  explicit UndoFixture(std::vector<Tweak> list) {
+    auto b = std::make_unique<test::MemBackend>();
+    mem = b.get();
+    e = std::make_unique<Engine>(std::move(list), std::move(b), clock.fn());
+  }
+  std::filesystem::path run(const std::vector<std::string>& ids) {
+    auto r = e->apply(test::pick(*e, ids));
+    clock.now.tm_sec += 1;
+    return path_from_utf8(*r.session_file);
+  }
+};
+
+std::vector<Tweak> three_values() {
+  return {
+      {.id = "a", .cat = "c", .name = "A", .desc = "", .actions = {set_value(K, "A", 1)}},
+      {.id = "b",
+       .cat = "c",
+       .name = "B",
+       .desc = "",
+       .actions = {set_value(K, "B1", 1), set_value(K, "B2", 2)}},
+      {.id = "c", .cat = "c", .name = "C", .desc = "", .actions = {set_value(K, "C", 3)}},
+  };
+}
+
+TEST(UndoSession, NewestFirstThenNothingLeft) {
+  UndoFixture f(three_values());
+  f.mem->reg_set(K, "B2", std::string("was"), REG_SZ_T);
+  auto before = f.mem->values;
+  auto file = f.run({"a", "b", "c"});
+  ASSERT_NE(f.mem->values, before);
+  EXPECT_EQ(f.e->undo_session(file, {}, f.sink), 3);
+  EXPECT_EQ(f.mem->values, before);
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"UNDO  C", "UNDO  B", "UNDO  A"}));
+  for (const auto& item : read_json(file)["items"]) EXPECT_EQ(item["reverted"], true);
+  // Nothing active: no lines, count 0, the file rewritten in the same form.
+  f.lines.clear();
+  std::string text = test::slurp(file);
+  std::filesystem::remove(file);
+  test::write_file(file, Json::parse(text).dump());
+  EXPECT_EQ(f.e->undo_session(file, {}, f.sink), 0);
+  EXPECT_TRUE(f.lines.empty());
+  EXPECT_EQ(test::slurp(file), text);
+}
+
+TEST(UndoSession, IdFilterUnknownAndOneWayItems) {
+  std::vector<std::string> j;
+  std::vector<Tweak> list = three_values();
+  list.push_back({.id = "job",
+                  .cat = "m",
+                  .name = "Job",
+                  .desc = "",
+                  .actions = {scripted("j", j)},
+                  .oneshot = true});
+  UndoFixture f(list);
+  auto file = f.run({"a", "b", "job", "c"});
+  // The catalog of a later version lacks "c".
+  list.erase(list.begin() + 2);
+  Engine later(list, std::make_unique<test::MemBackend>(), f.clock.fn());
+  EXPECT_EQ(later.undo_session(file, {"b"}, f.sink), 1);
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"UNDO  B"}));
+  f.lines.clear();
+  EXPECT_EQ(later.undo_session(file, {}, f.sink), 1);
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"skip  unknown tweak c",
+                                               "skip  Job (one-way, cannot undo)", "UNDO  A"}));
+  f.lines.clear();
+  EXPECT_EQ(later.undo_session(file, {}, f.sink), 0);
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"skip  unknown tweak c"}));
+  Json items = read_json(file)["items"];
+  EXPECT_EQ(items[3]["reverted"], false);
+  EXPECT_EQ(items[2]["reverted"], true);
+}
+
+TEST(UndoSession, RevertErrorsAreWarningsAndPairingStopsAtTheShorterList) {
+  std::vector<std::string> j;
+  Script x, y;
+  x.revert_error = "X";
+  y.revert_error = "Y";
+  UndoFixture f({{.id = "t",
+                  .cat = "c",
+                  .name = "T",
+                  .desc = "",
+                  .actions = {scripted("a0", j, y), scripted("a1", j, x), scripted("a2", j)}}});
+  auto file = f.run({"t"});
+  Json s = read_json(file);
+  s["items"][0]["backups"].erase(2);  // an older record of two actions
+  test::write_file(file, s.dump());
+  j.clear();
+  EXPECT_EQ(f.e->undo_session(file, {}, f.sink), 1);
+  EXPECT_EQ(j, (std::vector<std::string>{"a1.revert(a1)", "a0.revert(a0)"}));
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"UNDO  T (warnings: X; Y)"}));
+  EXPECT_EQ(read_json(file)["items"][0]["reverted"], true);
+
+  // A record of four backups for three actions: the fourth is ignored.
+  Json again = read_json(file);
+  again["items"][0]["reverted"] = false;
+  for (std::string l : {"b2", "b3"}) again["items"][0]["backups"].push_back(Json{{"label", l}});
+  test::write_file(file, again.dump());
+  j.clear();
+  f.e->undo_session(file);
+  EXPECT_EQ(j, (std::vector<std::string>{"a2.revert(b2)", "a1.revert(a1)", "a0.revert(a0)"}));
+}
+
+TEST(UndoSession, MalformedItemStopsBeforeAnyRevert) {
+  const std::vector<std::pair<std::string, std::function<void(Json&)>>> breakages = {
+      {"no id", [](Json& items) { items[0].erase("id"); }},
+      {"id not a text", [](Json& items) { items[0]["id"] = 5; }},
+      {"no backups", [](Json& items) { items[0].erase("backups"); }},
+      {"backups not a list", [](Json& items) { items[0]["backups"] = "none"; }},
+      {"backup not a record", [](Json& items) { items[0]["backups"][0] = 1; }},
+      {"item not a record", [](Json& items) { items[0] = "a"; }},
+  };
+  for (const auto& [why, breakage] : breakages) {
+    UndoFixture f(three_values());
+    auto before = f.mem->values;
+    auto file = f.run({"a", "b", "c"});
+    auto applied = f.mem->values;
+    Json s = read_json(file);
+    breakage(s["items"]);
+    test::write_file(file, s.dump());
+    std::string text = test::slurp(file);
+    EXPECT_THROW(f.e->undo_session(file, {}, f.sink), std::runtime_error) << why;
+    EXPECT_EQ(f.mem->values, applied) << why;  // nothing reverted
+    EXPECT_EQ(test::slurp(file), text) << why;
+    EXPECT_TRUE(f.lines.empty()) << why;
+  }
+  for (std::string bad : {"{not json", "[]", R"({"session": "x"})", R"({"items": 3})"}) {
+    UndoFixture f({});
+    auto file = f.tmp.data() / "undo" / "session_bad.json";
+    test::write_file(file, bad);
+    EXPECT_THROW(f.e->undo_session(file), std::runtime_error) << bad;
+    EXPECT_EQ(test::slurp(file), bad);
+  }
+  UndoFixture f({});
+  EXPECT_THROW(f.e->undo_session(f.tmp.data() / "undo" / "missing.json"), std::runtime_error);
+}
+
+TEST(UndoSession, UnexpectedErrorKeepsTheMarksMadeSoFar) {
+  UndoFixture f(three_values());
+  auto file = f.run({"a", "b", "c"});
+  Sink sink = [](const std::string& l) {
+    if (l.ends_with("UNDO  B")) throw std::runtime_error("window closed");
+  };
+  EXPECT_THROW(f.e->undo_session(file, {}, sink), std::runtime_error);
+  Json items = read_json(file)["items"];
+  EXPECT_EQ(items[2]["reverted"], true);
+  EXPECT_EQ(items[1]["reverted"], true);  // reverted before its line failed
+  EXPECT_EQ(items[0]["reverted"], false);
+  EXPECT_FALSE(f.mem->reg_get(K, "C"));
+  EXPECT_TRUE(f.mem->reg_get(K, "A"));
+}
+
+TEST(UndoTweaks, OneStepBackPerIdNewestSessionFirst) {
+  UndoFixture f(three_values());
+  f.mem->reg_set(K, "A", std::uint64_t{0}, REG_DWORD_T);
+  auto older = f.run({"a", "b"});
+  f.mem->reg_set(K, "A", std::uint64_t{5}, REG_DWORD_T);  // changed by hand meanwhile
+  auto newer = f.run({"a"});
+  ASSERT_NE(older, newer);
+  EXPECT_EQ(f.e->undo_tweaks({"a", "a"}, f.sink), 1);
+  EXPECT_EQ(f.mem->reg_get(K, "A")->data, RegData(std::uint64_t{5}));
+  EXPECT_EQ(read_json(newer)["items"][0]["reverted"], true);
+  EXPECT_EQ(read_json(older)["items"][0]["reverted"], false);
+  EXPECT_EQ(f.e->undo_tweaks({"a"}, f.sink), 1);
+  EXPECT_EQ(f.mem->reg_get(K, "A")->data, RegData(std::uint64_t{0}));
+  EXPECT_EQ(read_json(older)["items"][1]["reverted"], false);  // b untouched
+  EXPECT_EQ(f.e->undo_tweaks({"a", "nope"}, f.sink), 0);
+  std::vector<std::string> tail(f.lines.begin() + 2, f.lines.end());
+  std::sort(tail.begin(), tail.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "skip  A (no undo record - it was not applied by Vantrel PC)",
+                      "skip  nope (no undo record - it was not applied by Vantrel PC)"}));
+  f.lines.clear();
+  EXPECT_EQ(f.e->undo_tweaks({}, f.sink), 0);
+  EXPECT_TRUE(f.lines.empty());
+}
+
+TEST(Profiles, ExactTextAndRoundTrip) {
+  vantrel::testing::TempDir tmp;
+  auto file = tmp.path() / "VantrelPC_profile_v1.json";
+  Engine::save_profile(file, {"b", "a", "B", "caf\xC3\xA9", "a"});
+  EXPECT_EQ(test::slurp(file), "{" + NL + R"( "app": "Brindlecor Vantrel PC",)" + NL +
+                                   R"( "version": "1.1.4",)" + NL + R"( "tweaks": [)" + NL +
+                                   R"(  "B",)" + NL + R"(  "a",)" + NL + R"(  "a",)" + NL +
+                                   R"(  "b",)" + NL + R"(  "caf\u00e9")" + NL + " ]" + NL + "}");
+  EXPECT_EQ(Engine::load_profile(file),
+            (std::vector<std::string>{"B", "a", "a", "b", "caf\xC3\xA9"}));
+  Engine::save_profile(file, {});
+  EXPECT_EQ(test::slurp(file), "{" + NL + R"( "app": "Brindlecor Vantrel PC",)" + NL +
+                                   R"( "version": "1.1.4",)" + NL + R"( "tweaks": [])" + NL + "}");
+  EXPECT_TRUE(Engine::load_profile(file).empty());
+}
+
+TEST(Profiles, AnythingElseIsNotAProfile) {
+  vantrel::testing::TempDir tmp;
+  auto file = tmp.path() / "p.json";
+  for (std::string bad :
+       {"", "{oops", "[]", R"({"app": "x"})", R"({"tweaks": "a"})", R"({"tweaks": ["a", 1]})",
+        R"({"tweaks": {"a": 1}})", R"({"tweaks": [null]})"}) {
+    test::write_file(file, bad);
+    try {
+      Engine::load_profile(file);
+      ADD_FAILURE() << bad;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "Not a Vantrel PC profile: " + path_to_utf8(file)) << bad;
+    }
+  }
+  EXPECT_THROW(Engine::load_profile(tmp.path() / "missing.json"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace vantrel
