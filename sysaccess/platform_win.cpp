@@ -84,12 +84,12 @@ bool relaunch_as_admin() {
 }
 
 fs::path data_base_folder() {
-  const wchar_t* v = _wgetenv(L"ProgramData");
-  if (!v || !*v) {
+  auto v = win::env(L"ProgramData");
+  if (!v) {
     throw std::runtime_error(
         "The environment variable ProgramData is not set; the data folder cannot be found.");
   }
-  return fs::path(std::wstring(v));
+  return fs::path(*v);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -108,9 +109,8 @@ std::string normalise_line_ends(const std::string& s) {
 }
 
 std::wstring interpreter() {
-  if (const wchar_t* c = _wgetenv(L"ComSpec"); c && *c) return c;
-  const wchar_t* root = _wgetenv(L"SystemRoot");
-  return std::wstring(root && *root ? root : L"C:\\Windows") + L"\\System32\\cmd.exe";
+  if (auto c = env(L"ComSpec")) return *c;
+  return env(L"SystemRoot").value_or(L"C:\\Windows") + L"\\System32\\cmd.exe";
 }
 
 CmdResult launch_failed(const std::string& program, DWORD err) {
@@ -212,7 +212,7 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
   start_read(err);
   const auto deadline =
       start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                  std::chrono::duration<double>(timeout_seconds < 0 ? 0 : timeout_seconds));
+                  std::chrono::duration<double>(std::clamp(timeout_seconds, 0.0, 1e8)));
   bool exited = false;
   while (!exited || out.pending || err.pending) {
     HANDLE waits[3];

@@ -4,6 +4,19 @@
 
 namespace vantrel::win {
 
+std::optional<std::wstring> env(const wchar_t* name) {
+  std::wstring buf(256, L'\0');
+  for (;;) {
+    DWORD n = GetEnvironmentVariableW(name, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.resize(n);
+  }
+}
+
 std::wstring widen(std::string_view s) {
   if (s.empty()) return {};
   int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);

@@ -21,14 +21,15 @@ int main(int argc, char** argv) {
   // Bytes as written: the test decides what a line end is.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  const char* dir_env = std::getenv("VANTREL_FAKE_DIR");
-  if (!dir_env) {
+  wchar_t dir_env[MAX_PATH];
+  DWORD len = GetEnvironmentVariableW(L"VANTREL_FAKE_DIR", dir_env, MAX_PATH);
+  if (len == 0 || len >= MAX_PATH) {
     std::fputs("VANTREL_FAKE_DIR is not set\n", stderr);
     return 99;
   }
   wchar_t self[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::filesystem::path dir(dir_env);
+  std::filesystem::path dir(std::wstring(dir_env, len));
   std::wstring name = std::filesystem::path(std::wstring(self, n)).stem().wstring();
   {
     std::ofstream log(dir / (name + L".log"), std::ios::app | std::ios::binary);
