@@ -639,14 +639,19 @@ std::string dacl_sddl(const fs::path& dir) {
   return out;
 }
 
-TEST(WinPlatform, DataFolderIsMadeWritableOnlyByAdministrators) {
+TEST(WinPlatform, DataFolderIsMadeWithItsSubfolders) {
   testing::TempDir tmp;
   fs::path dir = data_dir();
   EXPECT_EQ(dir, tmp.data());
   for (const char* sub : {"undo", "backups", "logs"}) EXPECT_TRUE(fs::is_directory(dir / sub));
   // A second call takes the folder it made.
   EXPECT_EQ(data_dir(), dir);
+}
+
+TEST(WinPlatform, DataFolderPermissionsLetOnlyAdministratorsWrite) {
   if (under_wine()) GTEST_SKIP() << "Wine keeps no file permissions; checked on Windows only";
+  testing::TempDir tmp;
+  fs::path dir = data_dir();
   for (const fs::path& d : {dir.parent_path(), dir}) {
     SCOPED_TRACE(win::narrow(d.wstring()));
     std::string sddl = dacl_sddl(d);
@@ -654,6 +659,17 @@ TEST(WinPlatform, DataFolderIsMadeWritableOnlyByAdministrators) {
     EXPECT_THAT(sddl, HasSubstr(";;;SY)"));
     EXPECT_THAT(sddl, HasSubstr(";;;BA)"));
     EXPECT_THAT(sddl, HasSubstr("(A;OICI;0x1200a9;;;BU)"));
+  }
+}
+
+TEST(WinPlatform, DataFolderThatIsNoPlainFolderIsRefused) {
+  testing::TempDir tmp;
+  std::ofstream(tmp.path() / "Brindlecor") << "planted";
+  try {
+    data_dir();
+    FAIL() << "a file in the folder's place was taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("is not a plain folder"));
   }
 }
 
