@@ -133,9 +133,9 @@ std::unique_ptr<void, LocalDeleter> make_descriptor() {
   return std::unique_ptr<void, LocalDeleter>(sd);
 }
 
-// Creates `dir` with the protected permissions, or checks an existing one and
-// puts those permissions on it.
-void secure_one(const fs::path& dir) {
+// Creates `dir` with the protected permissions, or checks the owner of an
+// existing one and, with `reset`, puts those permissions on it.
+void secure_one(const fs::path& dir, bool reset) {
   auto sd = make_descriptor();
   SECURITY_ATTRIBUTES sa{sizeof(sa), sd.get(), FALSE};
   if (CreateDirectoryW(dir.c_str(), &sa)) return;
@@ -163,6 +163,7 @@ void secure_one(const fs::path& dir) {
   if (!trusted_data_owner(owner_sid, own_user_sid())) {
     throw std::runtime_error(data_owner_refusal(win::narrow(dir.wstring()), owner_sid));
   }
+  if (!reset) return;
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
   GetSecurityDescriptorDacl(sd.get(), &present, &dacl, &defaulted);
@@ -178,12 +179,14 @@ void secure_one(const fs::path& dir) {
 }  // namespace
 
 void secure_data_folder(const fs::path& dir) {
-  // The company folder too: whoever may change it could swap the program's
-  // folder underneath.
+  // The company folder's owner too: whoever owns it could swap the program's
+  // folder underneath. Its permissions are left as they are when it exists
+  // (other programs of the maker may live there; ProgramData's inherited
+  // ones let users add folders but not remove ours).
   fs::path base = dir.parent_path().parent_path();
   fs::create_directories(base);
-  secure_one(dir.parent_path());
-  secure_one(dir);
+  secure_one(dir.parent_path(), false);
+  secure_one(dir, true);
 }
 
 }  // namespace vantrel::platform
