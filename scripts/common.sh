@@ -2,6 +2,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 4)"
+[ "$jobs" -gt 8 ] && jobs=8
 
 "$root/scripts/setup"
 
@@ -9,4 +10,39 @@ build_linux() {
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVANTREL_WERROR=ON "$@" >/dev/null
   cmake --build "$root/build" -j "$jobs"
+}
+
+# The Windows build: cross-compiled with mingw-w64, its tests run under Wine
+# in a prefix of its own inside build-win/.
+win_build="$root/build-win"
+win_prefix="$win_build/wineprefix"
+wine_env=(env WINEDEBUG=-all WINEPREFIX="$win_prefix"
+          WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d")
+
+# Makes the prefix once, serially (a first use of a new prefix by several
+# processes at once is racy), then starts a persistent wineserver and Wine's
+# helper processes detached from our pipes: otherwise they hold ctest's
+# output pipes open and the first test seems to last the whole run.
+prepare_wine() {
+  mkdir -p "$win_build"
+  if [ ! -f "$win_prefix/.vantrel-ready" ]; then
+    rm -rf "$win_prefix"
+    timeout 300 "${wine_env[@]}" wineboot -i >/dev/null 2>&1 </dev/null
+    "${wine_env[@]}" wineserver -w </dev/null >/dev/null 2>&1 || true
+    touch "$win_prefix/.vantrel-ready"
+  fi
+  # Fails harmlessly when a server for this prefix already runs.
+  "${wine_env[@]}" wineserver -p >/dev/null 2>&1 </dev/null || true
+  timeout 120 "${wine_env[@]}" wine wineboot >/dev/null 2>&1 </dev/null
+}
+
+stop_wine() {
+  "${wine_env[@]}" wineserver -k >/dev/null 2>&1 </dev/null || true
+}
+
+build_windows() {
+  cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DVANTREL_WINEPREFIX="$win_prefix" -DVANTREL_WERROR=ON "$@" >/dev/null
+  cmake --build "$win_build" -j "$jobs"
 }

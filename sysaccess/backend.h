@@ -28,7 +28,12 @@ inline constexpr bool IS_WIN = false;
 #endif
 
 // Windows process-creation flag: the child gets no console window.
+// <windows.h> defines a macro of this name (same value); keep it out of the
+// way so that this header may come after it.
+#pragma push_macro("CREATE_NO_WINDOW")
+#undef CREATE_NO_WINDOW
 inline constexpr std::uint32_t CREATE_NO_WINDOW = 0x08000000;
+#pragma pop_macro("CREATE_NO_WINDOW")
 
 inline constexpr std::uint32_t REG_SZ_T = 1;
 inline constexpr std::uint32_t REG_EXPAND_SZ_T = 2;

@@ -16,8 +16,12 @@ bool relaunch_as_admin();
 // ProgramData on Windows (throws std::runtime_error when unset); the temp
 // folder elsewhere.
 std::filesystem::path data_base_folder();
-// Makes sure only administrators can write the data folder; throws when it
-// cannot be trusted. Does nothing off Windows.
+// Makes sure only administrators can write the data folder `dir` (and its
+// parent, the company folder): creates them with protected permissions
+// (SYSTEM and Administrators write, users read) or puts those on existing
+// ones. Throws std::runtime_error when one of them belongs to another user or
+// is a link, std::system_error when the system refuses. Does nothing off
+// Windows.
 void secure_data_folder(const std::filesystem::path& dir);
 
 }  // namespace vantrel::platform

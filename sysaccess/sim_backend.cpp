@@ -1,6 +1,239 @@
 #include "sysaccess/sim_backend.h"
 
+#include <array>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <regex>
+#include <stdexcept>
+#include <system_error>
+
+#include <fmt/format.h>
+
 namespace vantrel {
+
+namespace {
+
+// One code point read from UTF-8; len 0 when the bytes at `i` are no UTF-8.
+struct CodePoint {
+  char32_t cp = 0;
+  std::size_t len = 0;
+};
+
+CodePoint decode_utf8(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t len;
+  char32_t cp;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return {};
+  }
+  if (i + len > s.size()) return {};
+  for (std::size_t k = 1; k < len; ++k) {
+    unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {cp, len};
+}
+
+void encode_utf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Every mapping here stays within one UTF-8 length class.
+char32_t lower_cp(char32_t c) {
+  auto even_pair = [](char32_t c) { return (c % 2 == 0) ? c + 1 : c; };
+  auto odd_pair = [](char32_t c) { return (c % 2 == 1) ? c + 1 : c; };
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+  if (c >= 0x100 && c <= 0x12F) return even_pair(c);
+  if (c >= 0x132 && c <= 0x137) return even_pair(c);
+  if (c >= 0x139 && c <= 0x148) return odd_pair(c);
+  if (c >= 0x14A && c <= 0x177) return even_pair(c);
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x179 && c <= 0x17E) return odd_pair(c);
+  if (c >= 0x1CD && c <= 0x1DC) return odd_pair(c);
+  if (c >= 0x1DE && c <= 0x1EF) return even_pair(c);
+  if (c >= 0x1F8 && c <= 0x21F) return even_pair(c);
+  if (c >= 0x222 && c <= 0x233) return even_pair(c);
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return c + 37;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 63;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x460 && c <= 0x481) return even_pair(c);
+  if (c >= 0x48A && c <= 0x4BF) return even_pair(c);
+  if (c == 0x4C0) return 0x4CF;
+  if (c >= 0x4C1 && c <= 0x4CE) return odd_pair(c);
+  if (c >= 0x4D0 && c <= 0x52F) return even_pair(c);
+  if (c >= 0x531 && c <= 0x556) return c + 0x30;
+  if (c >= 0x1E00 && c <= 0x1E95) return even_pair(c);
+  if (c >= 0x1EA0 && c <= 0x1EFF) return even_pair(c);
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
+  return c;
+}
+
+// The snapshot layout: one line, ", " and ": " separators, pure ASCII.
+void write_string(const std::string& s, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto u_escape = [&](unsigned v) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
+  };
+  out += '"';
+  for (std::size_t i = 0; i < s.size();) {
+    CodePoint c = decode_utf8(s, i);
+    if (c.len == 0) {
+      throw std::invalid_argument("Cannot save a registry text that is not UTF-8: " +
+                                  Json(std::string(s.substr(0, i))).dump() + "...");
+    }
+    i += c.len;
+    switch (c.cp) {
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      default:
+        break;
+    }
+    if (c.cp >= 0x20 && c.cp <= 0x7E) {
+      out += static_cast<char>(c.cp);
+    } else if (c.cp < 0x10000) {
+      u_escape(c.cp);
+    } else {
+      char32_t v = c.cp - 0x10000;
+      u_escape(0xD800 + (v >> 10));
+      u_escape(0xDC00 + (v & 0x3FF));
+    }
+  }
+  out += '"';
+}
+
+void write_json(const Json& j, std::string& out) {
+  switch (j.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        if (!first) out += ", ";
+        first = false;
+        write_string(it.key(), out);
+        out += ": ";
+        write_json(it.value(), out);
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : j) {
+        if (!first) out += ", ";
+        first = false;
+        write_json(item, out);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      write_string(j.get_ref<const std::string&>(), out);
+      return;
+    case Json::value_t::number_unsigned:
+      out += std::to_string(j.get<std::uint64_t>());
+      return;
+    case Json::value_t::number_integer:
+      out += std::to_string(j.get<std::int64_t>());
+      return;
+    default:  // null, booleans and floats have only one spelling
+      out += j.dump();
+      return;
+  }
+}
+
+std::uint32_t type_number(const Json& j) {
+  if (j.is_number_unsigned() &&
+      j.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
+    return static_cast<std::uint32_t>(j.get<std::uint64_t>());
+  }
+  if (j.is_number_integer() && j.get<std::int64_t>() >= 0 &&
+      j.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
+    return static_cast<std::uint32_t>(j.get<std::int64_t>());
+  }
+  throw std::invalid_argument("Not a registry type number in a key snapshot: " + j.dump());
+}
+
+std::error_code last_error() {
+  int e = errno;
+  return e ? std::error_code(e, std::generic_category())
+           : std::make_error_code(std::errc::io_error);
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    CodePoint c = decode_utf8(text, i);
+    if (c.len == 0) {
+      out += text[i++];
+      continue;
+    }
+    if (c.len == 1) {
+      out += static_cast<char>(lower_cp(c.cp));
+    } else {
+      encode_utf8(lower_cp(c.cp), out);
+    }
+    i += c.len;
+  }
+  return out;
+}
 
 SimBackend::SimBackend(const std::optional<SimSeed>& seed) {
   if (!seed) return;
@@ -12,37 +245,377 @@ SimBackend::SimBackend(const std::optional<SimSeed>& seed) {
   for (const auto& t : seed->tasks) tasks[t] = true;
 }
 
-std::string SimBackend::_k(const std::string& path) { return path; }
-bool SimBackend::key_exists(const std::string&) { return false; }
-void SimBackend::key_create(const std::string&) {}
-std::optional<RegValue> SimBackend::reg_get(const std::string&, const std::string&) {
+std::string SimBackend::_k(const std::string& path) {
+  std::string k = fold_case(path);
+  while (!k.empty() && k.back() == '\\') k.pop_back();
+  return k;
+}
+
+SimKey* SimBackend::find(const std::string& lp) {
+  for (auto& [k, entry] : keys) {
+    if (k == lp) return &entry;
+  }
+  return nullptr;
+}
+
+bool SimBackend::in_tree(const std::string& np, const std::string& lp) {
+  return np == lp ||
+         (np.size() > lp.size() && np.compare(0, lp.size(), lp) == 0 && np[lp.size()] == '\\');
+}
+
+bool SimBackend::key_exists(const std::string& path) { return find(_k(path)) != nullptr; }
+
+void SimBackend::key_create(const std::string& path) {
+  std::size_t cut = path.find('\\');
+  while (cut != std::string::npos) {
+    std::size_t next = path.find('\\', cut + 1);
+    std::string prefix = path.substr(0, next);
+    std::string np = _k(prefix);
+    // A prefix that folds to a hive alone ("HKLM\", "HKLM\\x") is never a key.
+    if (np.find('\\') != std::string::npos && !find(np)) {
+      keys.emplace_back(np, SimKey{prefix, {}});
+    }
+    cut = next;
+  }
+}
+
+std::optional<RegValue> SimBackend::reg_get(const std::string& path, const std::string& name) {
+  SimKey* key = find(_k(path));
+  if (!key) return std::nullopt;
+  std::string ln = fold_case(name);
+  for (const auto& [n, v] : key->values) {
+    if (n == ln) return RegValue{v.data, v.type};
+  }
   return std::nullopt;
 }
-void SimBackend::reg_set(const std::string&, const std::string&, const RegData&, std::uint32_t) {}
-void SimBackend::reg_del_value(const std::string&, const std::string&) {}
-void SimBackend::key_delete_tree(const std::string&) {}
-bool SimBackend::key_is_empty(const std::string&) { return false; }
-bool SimBackend::tree_has_values(const std::string&) { return false; }
-std::vector<std::string> SimBackend::subkeys(const std::string&) { return {}; }
-void SimBackend::export_key(const std::string&, const std::filesystem::path&) {}
-void SimBackend::import_file(const std::filesystem::path&) {}
-CmdResult SimBackend::run(const Command& cmd, double) {
-  record(cmd.joined());
-  return {};
+
+void SimBackend::reg_set(const std::string& path, const std::string& name, const RegData& value,
+                         std::uint32_t rtype) {
+  key_create(path);
+  SimKey* key = find(_k(path));
+  if (!key) throw std::invalid_argument("No registry key to hold a value in " + path);
+  std::string ln = fold_case(name);
+  for (auto& [n, v] : key->values) {
+    if (n == ln) {
+      v = SimKey::Value{name, value, rtype};
+      return;
+    }
+  }
+  key->values.emplace_back(ln, SimKey::Value{name, value, rtype});
 }
-CmdResult SimBackend::ps(const std::string& script, double) {
-  record("PS> " + script);
-  return {};
+
+void SimBackend::reg_del_value(const std::string& path, const std::string& name) {
+  SimKey* key = find(_k(path));
+  if (!key) return;
+  std::string ln = fold_case(name);
+  for (auto it = key->values.begin(); it != key->values.end(); ++it) {
+    if (it->first == ln) {
+      key->values.erase(it);
+      return;
+    }
+  }
 }
+
+void SimBackend::key_delete_tree(const std::string& path) {
+  std::string lp = _k(path);
+  if (lp.find('\\') == std::string::npos) {
+    throw BackendError("Refusing to delete a whole registry hive: " + path);
+  }
+  std::erase_if(keys, [&](const auto& entry) { return in_tree(entry.first, lp); });
+}
+
+bool SimBackend::key_is_empty(const std::string& path) {
+  std::string lp = _k(path);
+  SimKey* key = find(lp);
+  if (!key || !key->values.empty()) return false;
+  for (const auto& [np, entry] : keys) {
+    if (np != lp && in_tree(np, lp)) return false;
+  }
+  return true;
+}
+
+bool SimBackend::tree_has_values(const std::string& path) {
+  std::string lp = _k(path);
+  for (const auto& [np, entry] : keys) {
+    if (in_tree(np, lp) && !entry.values.empty()) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> SimBackend::subkeys(const std::string& path) {
+  std::string lp = _k(path);
+  std::vector<std::string> out;
+  for (const auto& [np, entry] : keys) {
+    if (np == lp || !in_tree(np, lp)) continue;
+    if (np.find('\\', lp.size() + 1) != std::string::npos) continue;
+    auto cut = entry.path.rfind('\\');
+    out.push_back(cut == std::string::npos ? entry.path : entry.path.substr(cut + 1));
+  }
+  return out;
+}
+
+void SimBackend::export_key(const std::string& path, const std::filesystem::path& file) {
+  std::string lp = _k(path);
+  Json doc = Json::object();
+  for (const auto& [np, entry] : keys) {
+    if (!in_tree(np, lp)) continue;
+    Json values = Json::object();
+    for (const auto& [ln, v] : entry.values) {
+      values[ln] = Json::array({v.name, _jsonable(v.data, v.type), v.type});
+    }
+    doc[np] = Json{{"path", entry.path}, {"values", std::move(values)}};
+  }
+  std::string text;
+  write_json(doc, text);
+
+  errno = 0;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out)
+    throw std::filesystem::filesystem_error("Cannot write key snapshot", file, last_error());
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out)
+    throw std::filesystem::filesystem_error("Cannot write key snapshot", file, last_error());
+}
+
+void SimBackend::import_file(const std::filesystem::path& file) {
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad())
+    throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
+  Json doc = Json::parse(text);
+  if (!doc.is_object()) {
+    throw std::invalid_argument("Not a registry key snapshot: " + file.string());
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const Json& member = it.value();
+    if (!member.is_object() || !member.contains("values") || !member["values"].is_object()) {
+      throw std::invalid_argument("Not a registry key entry in " + file.string() + ": " + it.key());
+    }
+    SimKey entry;
+    entry.path = member.at("path").get<std::string>();
+    for (auto v = member["values"].begin(); v != member["values"].end(); ++v) {
+      const Json& triple = v.value();
+      if (!triple.is_array() || triple.size() != 3) {
+        throw std::invalid_argument("Not a registry value entry in " + file.string() + ": " +
+                                    triple.dump());
+      }
+      entry.values.emplace_back(v.key(),
+                                SimKey::Value{triple[0].get<std::string>(), _from_json(triple[1]),
+                                              type_number(triple[2])});
+    }
+    if (SimKey* existing = find(it.key())) {
+      *existing = std::move(entry);
+    } else {
+      keys.emplace_back(it.key(), std::move(entry));
+    }
+  }
+}
+
 std::set<std::string> SimBackend::appx_names(bool) { return appx; }
+
 std::map<std::string, std::string> SimBackend::features(bool) { return feats; }
+
 void SimBackend::record(const std::string& line) {
   std::lock_guard lock(commands_mu_);
   commands.push_back(line);
 }
+
 std::vector<std::string> SimBackend::commands_copy() const {
   std::lock_guard lock(commands_mu_);
   return commands;
+}
+
+// ---------------------------------------------------------------------------
+// The command and script interpreter: the simulated answers to the schtasks,
+// powercfg and DISM texts and the store-app removal script that the action
+// kinds send. Those texts and the forms here are one contract: a change to one
+// side needs the other.
+
+namespace {
+
+// Each form must match at the start of the command text. "[^\n]" rather than
+// ".", which would also stop at a carriage return: only a line feed ends a line.
+struct Forms {
+  std::regex task_query{R"re(schtasks /query /tn "([^\n]+?)" /xml)re"};
+  std::regex task_change{R"re(schtasks /change /tn "([^\n]+?)" /(enable|disable))re"};
+  std::regex setting_query{R"re(powercfg /q (\S+) (\S+) (\S+))re"};
+  std::regex setting_write{R"re(powercfg /set(ac|dc)valueindex (\S+) (\S+) (\S+) (\d+))re"};
+  std::regex feature{R"re(dism /online /(enable|disable)-feature /featurename:(\S+))re"};
+  std::regex plan_copy{R"re(powercfg /duplicatescheme (\S+))re"};
+  std::regex plan_rename{R"re(powercfg /changename (\S+) "([^\n]+)")re",
+                         std::regex::ECMAScript | std::regex::icase};
+  std::regex plan_switch{R"re(powercfg /setactive (\S+))re"};
+  std::regex plan_delete{R"re(powercfg /delete (\S+))re"};
+};
+
+const Forms& forms() {
+  static const Forms f;
+  return f;
+}
+
+bool match_start(const std::string& text, const std::regex& r, std::smatch& m) {
+  return std::regex_search(text, m, r, std::regex_constants::match_continuous);
+}
+
+// The text between the first and the second double quote.
+std::string quoted(const std::string& text) {
+  auto open = text.find('"');
+  auto close = text.find('"', open + 1);
+  return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// A setting index of any size is stored; beyond 64 bits it stays at the top.
+std::uint64_t parse_index(const std::string& digits) {
+  std::uint64_t v = 0;
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  for (char c : digits) {
+    auto d = static_cast<std::uint64_t>(c - '0');
+    if (v > (kMax - d) / 10) return kMax;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+std::string new_guid() {
+  thread_local std::mt19937_64 gen{std::random_device{}()};
+  std::uint64_t hi = gen(), lo = gen();
+  hi = (hi & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;  // version 4
+  lo = (lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // RFC 4122 variant
+  return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", hi >> 32, (hi >> 16) & 0xFFFF,
+                     hi & 0xFFFF, lo >> 48, lo & 0xFFFFFFFFFFFFull);
+}
+
+// "*" stands for any run of characters, everything else for itself, and the
+// whole name must match, in any letter case.
+std::regex wildcard(const std::string& pattern) {
+  static const std::string kSpecial = R"(\^$.|?*+()[]{})";
+  std::string expr = "^";
+  for (char c : pattern) {
+    if (c == '*') {
+      expr += "[^\\n]*";
+    } else {
+      if (kSpecial.find(c) != std::string::npos) expr += '\\';
+      expr += c;
+    }
+  }
+  expr += '$';
+  return std::regex(expr, std::regex::ECMAScript | std::regex::icase);
+}
+
+// The package pattern of the first "Get-AppxPackage -Name '<pattern>'" that
+// "Remove-AppxPackage" follows on the same line. Matched by hand: a regular
+// expression here recurses once per character and overflows the stack on the
+// long one-line scripts that the catalog may send.
+std::optional<std::string> removal_pattern(const std::string& script) {
+  static constexpr std::string_view kGet = "Get-AppxPackage -Name '";
+  static constexpr std::string_view kRemove = "Remove-AppxPackage";
+  for (auto at = script.find(kGet); at != std::string::npos; at = script.find(kGet, at + 1)) {
+    std::size_t start = at + kGet.size();
+    std::size_t close = script.find('\'', start);
+    if (close == std::string::npos) break;  // no later start has a closing quote either
+    if (close == start) continue;
+    std::size_t line_end = script.find('\n', close);
+    std::size_t remove = script.find(kRemove, close + 1);
+    if (remove != std::string::npos &&
+        (line_end == std::string::npos || remove + kRemove.size() <= line_end)) {
+      return script.substr(start, close - start);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
+  const std::string text = cmd.joined();
+  record(text);
+  const std::string low = fold_case(text);
+  const Forms& f = forms();
+  std::smatch m;
+
+  if (match_start(low, f.task_query, m)) {
+    auto it = tasks.find(quoted(text));
+    if (it == tasks.end()) return {1, "ERROR: The system cannot find the file specified."};
+    return {0, std::string("<Task><Settings><Enabled>") + (it->second ? "true" : "false") +
+                   "</Enabled></Settings></Task>"};
+  }
+  if (match_start(low, f.task_change, m)) {
+    tasks[quoted(text)] = m[2] == "enable";
+    return {0, "SUCCESS"};
+  }
+  if (low.starts_with("powercfg /getactivescheme")) {
+    std::string out = "Power Scheme GUID: " + active_scheme;
+    // A plan without a name (a built-in one switched to by its GUID, or one
+    // deleted while active) shows its GUID alone.
+    if (auto it = schemes.find(active_scheme); it != schemes.end()) {
+      out += "  (" + it->second + ")";
+    }
+    return {0, out};
+  }
+  if (match_start(low, f.setting_query, m)) {
+    std::array<std::uint64_t, 2> v{1, 1};
+    if (auto it = power.find({m[1].str(), m[2].str(), m[3].str()}); it != power.end())
+      v = it->second;
+    return {0, fmt::format("Possible Setting Index: 000\n"
+                           "  Current AC Power Setting Index: 0x{:08x}\n"
+                           "  Current DC Power Setting Index: 0x{:08x}",
+                           v[0], v[1])};
+  }
+  if (match_start(low, f.setting_write, m)) {
+    auto [it, added] =
+        power.try_emplace({m[2].str(), m[3].str(), m[4].str()}, std::array<std::uint64_t, 2>{1, 1});
+    it->second[m[1] == "ac" ? 0 : 1] = parse_index(m[5]);
+    return {0, ""};
+  }
+  if (match_start(low, f.feature, m)) {
+    // The name as written; "/FeatureName:" in another letter case is found
+    // in the folded text, whose offsets are those of the original.
+    auto at = text.find("/FeatureName:");
+    if (at == std::string::npos) at = low.find("/featurename:");
+    std::size_t start = at + std::string_view("/FeatureName:").size();
+    std::size_t end = start;
+    while (end < text.size() && !is_ascii_space(text[end])) ++end;
+    feats[text.substr(start, end - start)] = m[1] == "enable" ? "Enabled" : "Disabled";
+    return {0, ""};
+  }
+  if (match_start(low, f.plan_copy, m)) {
+    std::string guid = new_guid();
+    schemes[guid] = "copy";
+    return {0, "Power Scheme GUID: " + guid + "  (Ultimate Performance)"};
+  }
+  if (match_start(text, f.plan_rename, m)) {
+    schemes[fold_case(m[1].str())] = m[2].str();
+    return {0, ""};
+  }
+  if (match_start(low, f.plan_switch, m)) {
+    if (m[1] != "scheme_current") active_scheme = m[1].str();
+    return {0, ""};
+  }
+  if (match_start(low, f.plan_delete, m)) {
+    schemes.erase(m[1].str());
+    return {0, ""};
+  }
+  return {0, ""};
+}
+
+CmdResult SimBackend::ps(const std::string& script, double /*timeout*/) {
+  record("PS> " + script);
+  if (auto pattern = removal_pattern(script)) {
+    std::regex name = wildcard(*pattern);
+    std::set<std::string> kept;
+    for (const auto& n : appx) {
+      if (!std::regex_search(n, name)) kept.insert(n);
+    }
+    appx = std::move(kept);
+  }
+  return {0, ""};
 }
 
 }  // namespace vantrel

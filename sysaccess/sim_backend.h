@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -18,10 +19,10 @@ namespace vantrel {
 
 // What the simulated PC starts with.
 struct SimSeed {
-  std::vector<std::string> appx;                                 // store-app package names
-  std::vector<std::pair<std::string, std::string>> features;     // name -> state text
-  std::vector<std::pair<std::string, std::uint64_t>> services;   // name -> Start value
-  std::vector<std::string> tasks;                                // task paths, enabled
+  std::vector<std::string> appx;                                // store-app package names
+  std::vector<std::pair<std::string, std::string>> features;    // name -> state text
+  std::vector<std::pair<std::string, std::uint64_t>> services;  // name -> Start value
+  std::vector<std::string> tasks;                               // task paths, enabled
 };
 
 // A registry key of the store: its stored path (letter case of the call that
@@ -36,6 +37,12 @@ struct SimKey {
   std::vector<std::pair<std::string, Value>> values;
 };
 
+// Lower-cases every letter the simulated PC folds: ASCII and the common
+// Latin, Greek, Cyrillic and Armenian letters, each to a letter of the same
+// UTF-8 length (so offsets into the folded text fit the original). Bytes that
+// are no UTF-8 stay as they are.
+std::string fold_case(std::string_view text);
+
 class SimBackend : public Backend {
  public:
   static constexpr const char* BALANCED = "381b4222-f694-41f0-9685-ff5bb260df2e";
@@ -44,22 +51,32 @@ class SimBackend : public Backend {
 
   bool sim() const override { return true; }
 
-  // The normalised key path: lower case, trailing backslashes removed.
+  // The normalised key path: every letter lower-cased (ASCII and the common
+  // alphabets, one fold used everywhere, byte length kept), trailing
+  // backslashes removed, nothing else changed.
   static std::string _k(const std::string& path);
 
   bool key_exists(const std::string& path) override;
   void key_create(const std::string& path) override;
   std::optional<RegValue> reg_get(const std::string& path, const std::string& name) override;
+  // Throws std::invalid_argument for a hive alone (no key to hold the value).
   void reg_set(const std::string& path, const std::string& name, const RegData& value,
                std::uint32_t rtype) override;
   void reg_del_value(const std::string& path, const std::string& name) override;
+  // Removes the key and every key below it (whole components only).
+  // Throws BackendError for a hive alone, which would wipe the whole hive.
   void key_delete_tree(const std::string& path) override;
   bool key_is_empty(const std::string& path) override;
   bool tree_has_values(const std::string& path) override;
   std::vector<std::string> subkeys(const std::string& path) override;
-  // Writes the snapshot JSON (one line, pure ASCII) of the key's tree.
+  // Writes the snapshot JSON (one line, pure ASCII) of the key's tree; "{}"
+  // when nothing matches. Throws std::invalid_argument, writing nothing, when
+  // a value has no JSON form (a text that is not UTF-8); file errors pass up.
   void export_key(const std::string& path, const std::filesystem::path& file) override;
-  // Merges a snapshot: each key in it replaces the store's entry whole.
+  // Merges a snapshot: each key in it replaces the store's entry whole and
+  // keeps its place, new keys go to the end, nothing is removed. A file that
+  // cannot be read or is no JSON changes nothing; a member that is no
+  // snapshot entry throws, the members before it stay merged.
   void import_file(const std::filesystem::path& file) override;
 
   // Records the command and imitates the schtasks / powercfg / DISM forms the
@@ -73,7 +90,8 @@ class SimBackend : public Backend {
   void invalidate() override {}
 
   // Appends to `commands` under its lock (the window's Explorer restart may
-  // run beside a background job).
+  // run beside a background job). Every append goes through here; read with
+  // commands_copy() while another thread may append.
   void record(const std::string& line);
   std::vector<std::string> commands_copy() const;
 
@@ -89,6 +107,10 @@ class SimBackend : public Backend {
   std::map<std::string, std::string> schemes = {{BALANCED, "Balanced"}};
 
  private:
+  SimKey* find(const std::string& lp);
+  // True when the normalised path `np` is `lp` or lies below it.
+  static bool in_tree(const std::string& np, const std::string& lp);
+
   mutable std::mutex commands_mu_;
 };
 

@@ -1,0 +1,118 @@
+#pragma once
+// The real Windows PC: the registry in its 64-bit view, commands started
+// without a window, reg.exe for key files, PowerShell for the store-app and
+// optional-feature listings. Built only on Windows.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sysaccess/backend.h"
+
+namespace vantrel {
+
+// The Win32 registry calls that WinBackend makes, as a table that tests can
+// replace entry by entry (Wine does not enforce registry permissions, so a
+// refusal can only be shown through here). Every entry returns the Win32
+// error code (0 on success). Names and subkey paths are UTF-8; `Key` is an
+// HKEY.
+struct RegCalls {
+  using Key = void*;
+  // RegOpenKeyExW / RegCreateKeyExW (non-volatile, default security).
+  std::function<long(Key root, const std::string& sub, std::uint32_t access, Key* out)> open;
+  std::function<long(Key root, const std::string& sub, std::uint32_t access, Key* out)> create;
+  // RegQueryValueExW with a buffer grown until the whole value fits.
+  std::function<long(Key key, const std::string& name, std::uint32_t* type, Bytes* data)> query;
+  // RegSetValueExW.
+  std::function<long(Key key, const std::string& name, std::uint32_t type, const Bytes& data)> set;
+  // RegDeleteValueW.
+  std::function<long(Key key, const std::string& name)> delete_value;
+  // RegEnumKeyExW: the subkey name at `index`.
+  std::function<long(Key key, std::uint32_t index, std::string* name)> enum_key;
+  // RegQueryInfoKeyW: the numbers of subkeys and of values.
+  std::function<long(Key key, std::uint32_t* subkeys, std::uint32_t* values)> info;
+  // RegDeleteKeyExW.
+  std::function<long(Key root, const std::string& sub, std::uint32_t view)> delete_key;
+  // RegCloseKey.
+  std::function<long(Key key)> close;
+
+  // The real calls.
+  static RegCalls system();
+};
+
+struct WinBackendOptions {
+  RegCalls reg = RegCalls::system();
+  // The PowerShell program that ps() starts; tests put a scripted fake here.
+  std::string powershell = "powershell.exe";
+};
+
+class WinBackend : public Backend {
+ public:
+  WinBackend();
+  explicit WinBackend(WinBackendOptions options);
+
+  bool sim() const override { return false; }
+
+  // Registry operations. A missing key or value reads as none / false /
+  // empty; an unknown hive throws split_path's std::invalid_argument before
+  // anything is touched. Refused access and other failures throw
+  // std::system_error (category win32, "[WinError n] message"), except that
+  // key_exists answers true for a key that refuses reading and reg_set
+  // throws BackendError "Access denied writing <path>\<name>" (the
+  // system_error nested as its cause). reg_set throws std::invalid_argument
+  // for a value whose form does not fit the type (keys it created stay).
+  bool key_exists(const std::string& path) override;
+  std::optional<RegValue> reg_get(const std::string& path, const std::string& name) override;
+  void reg_set(const std::string& path, const std::string& name, const RegData& value,
+               std::uint32_t rtype) override;
+  void reg_del_value(const std::string& path, const std::string& name) override;
+  void key_create(const std::string& path) override;
+  // Depth first, key by key; a failure stops at once and what was deleted
+  // stays deleted. Throws BackendError for a hive alone.
+  void key_delete_tree(const std::string& path) override;
+  bool key_is_empty(const std::string& path) override;
+  bool tree_has_values(const std::string& path) override;
+  std::vector<std::string> subkeys(const std::string& path) override;
+
+  // reg.exe export <path> <file> /y /reg:64; BackendError "reg export
+  // failed: <trimmed output>" on any failure.
+  void export_key(const std::string& path, const std::filesystem::path& file) override;
+  // reg.exe import <file> /reg:64; BackendError "reg import failed: ...".
+  void import_file(const std::filesystem::path& file) override;
+
+  // Starts the command in a job object (the job ends with it), without a
+  // window, stdin on NUL, stdout and stderr through pipes; inherits only
+  // those three handles. Output: stdout then stderr, each decoded from the
+  // ANSI code page to UTF-8, line ends as "\n". A time-out ends the whole
+  // job and gives (1, "timed out"); a start failure gives LAUNCH_FAILED with
+  // "could not start <program>: [WinError n] message". Never throws for
+  // either. Blocks the calling thread; keeps no state.
+  CmdResult run(const Command& cmd, double timeout = DEFAULT_TIMEOUT) override;
+  CmdResult ps(const std::string& script, double timeout = DEFAULT_TIMEOUT) override;
+
+  // Cached until invalidate(); a failed listing is cached as empty.
+  std::set<std::string> appx_names(bool refresh = false) override;
+  std::map<std::string, std::string> features(bool refresh = false) override;
+  void invalidate() override;
+
+  // The path as reg.exe takes it: hive in capitals, subkey path unchanged.
+  static std::string _reg_exe_path(const std::string& path);
+
+ private:
+  // A handle to the key, closed by the destructor.
+  class Key;
+  Key _open(const std::string& path, bool write, bool create);
+  // Deletes the tree; false when the key was not there.
+  bool delete_tree(const std::string& path);
+
+  WinBackendOptions opt_;
+  std::optional<std::set<std::string>> _appx;
+  std::optional<std::map<std::string, std::string>> _features;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,672 @@
+// The Windows backend against the real registry API and real processes (run
+// under Wine on Linux). Refusals that Wine cannot produce go through the
+// registry call table.
+#include "sysaccess/win_backend.h"
+
+#include <windows.h>
+// After windows.h:
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "sysaccess/platform.h"
+#include "sysaccess/system_info.h"
+#include "sysaccess/win_security.h"
+#include "sysaccess/win_util.h"
+#include "testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+fs::path own_folder() {
+  wchar_t buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  return fs::path(std::wstring(buf, n)).parent_path();
+}
+
+std::string helper() { return win::narrow((own_folder() / "vantrel_echo_args.exe").wstring()); }
+std::string fake_tool() {
+  return win::narrow((own_folder() / "vantrel_fake_tool.exe").wstring());
+}
+
+// Wine neither enforces nor keeps file permissions on a Linux file system.
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+void set_env(const char* name, const std::string& value) {
+  SetEnvironmentVariableW(win::widen(name).c_str(), win::widen(value).c_str());
+  _putenv_s(name, value.c_str());
+}
+
+// A key of its own under HKCU\Software for each test, removed at the end.
+class WinRegistry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    sub_ = R"(Software\VantrelTest\)" + std::to_string(rd()) + "_" + std::to_string(rd());
+    root_ = R"(HKCU\)" + sub_;
+  }
+  void TearDown() override {
+    RegDeleteTreeW(HKEY_CURRENT_USER, win::widen(sub_).c_str());
+  }
+  std::string p(const std::string& rel) const { return root_ + "\\" + rel; }
+
+  std::string sub_, root_;
+  WinBackend b_;
+};
+
+TEST_F(WinRegistry, EveryValueTypeRoundTrips) {
+  struct Case {
+    const char* name;
+    RegData written;
+    std::uint32_t type;
+    RegData read;  // what comes back
+  };
+  const Case cases[] = {
+      {"dword", std::uint64_t{1}, REG_DWORD_T, std::uint64_t{1}},
+      {"dword_max", std::uint64_t{0xFFFFFFFF}, REG_DWORD_T, std::uint64_t{0xFFFFFFFF}},
+      {"dword_none", std::monostate{}, REG_DWORD_T, std::uint64_t{0}},
+      {"qword_max", std::uint64_t{0xFFFFFFFFFFFFFFFFull}, REG_QWORD_T,
+       std::uint64_t{0xFFFFFFFFFFFFFFFFull}},
+      {"sz", std::string("h\xC3\xA9llo w\xE2\x82\xAC"), REG_SZ_T,
+       std::string("h\xC3\xA9llo w\xE2\x82\xAC")},
+      {"sz_none", std::monostate{}, REG_SZ_T, std::string()},
+      {"expand", std::string(R"(%SystemRoot%\Temp)"), REG_EXPAND_SZ_T,
+       std::string(R"(%SystemRoot%\Temp)")},
+      {"multi", std::vector<std::string>{"a", "b c"}, REG_MULTI_SZ_T,
+       std::vector<std::string>{"a", "b c"}},
+      {"multi_empty", std::vector<std::string>{}, REG_MULTI_SZ_T, std::vector<std::string>{}},
+      {"binary", Bytes{0x01, 0xab, 0xff, 0x00}, REG_BINARY_T, Bytes{0x01, 0xab, 0xff, 0x00}},
+      {"binary_empty", Bytes{}, REG_BINARY_T, std::monostate{}},
+      {"none_type", Bytes{0x07}, 0, Bytes{0x07}},
+      {"", std::string("default value"), REG_SZ_T, std::string("default value")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    b_.reg_set(root_, c.name, c.written, c.type);
+    auto v = b_.reg_get(root_, c.name);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->type, c.type);
+    EXPECT_EQ(v->data, c.read);
+  }
+  // An existing value is replaced, type included; names ignore letter case.
+  b_.reg_set(root_, "DWORD", std::string("now text"), REG_SZ_T);
+  EXPECT_EQ(b_.reg_get(root_, "dword"), (RegValue{std::string("now text"), REG_SZ_T}));
+}
+
+TEST_F(WinRegistry, MissingKeysAndValuesAreAnswers) {
+  b_.key_create(p("present"));
+  EXPECT_TRUE(b_.key_exists(p("present")));
+  EXPECT_TRUE(b_.key_exists("HKLM"));
+  EXPECT_TRUE(b_.key_exists("hkcu"));
+  EXPECT_FALSE(b_.key_exists(p("absent")));
+  EXPECT_EQ(b_.reg_get(p("present"), "nothing"), std::nullopt);
+  EXPECT_EQ(b_.reg_get(p(R"(absent\deeper)"), "x"), std::nullopt);
+  EXPECT_NO_THROW(b_.reg_del_value(p("present"), "nothing"));
+  EXPECT_NO_THROW(b_.reg_del_value(p("absent"), "nothing"));
+  EXPECT_NO_THROW(b_.key_delete_tree(p("absent")));
+  EXPECT_TRUE(b_.subkeys(p("absent")).empty());
+  EXPECT_FALSE(b_.key_is_empty(p("absent")));
+  EXPECT_FALSE(b_.tree_has_values(p("absent")));
+
+  b_.reg_set(p("present"), "v", std::uint64_t{5}, REG_DWORD_T);
+  b_.reg_del_value(p("present"), "v");
+  EXPECT_EQ(b_.reg_get(p("present"), "v"), std::nullopt);
+
+  for (const char* bad : {R"(HKEY_LOCAL_MACHINE\SOFTWARE)", R"(HKXX\A)"}) {
+    EXPECT_THROW(b_.key_exists(bad), std::invalid_argument);
+    EXPECT_THROW(b_.reg_get(bad, "x"), std::invalid_argument);
+    EXPECT_THROW(b_.key_delete_tree(bad), std::invalid_argument);
+    EXPECT_THROW(b_.subkeys(bad), std::invalid_argument);
+  }
+}
+
+TEST_F(WinRegistry, SetCreatesMissingKeysAndFirstMissingFindsTheTop) {
+  std::string deep = p(R"(one\two\three)");
+  b_.key_create(p("one"));
+  EXPECT_EQ(first_missing(b_, deep), p(R"(one\two)"));
+  b_.reg_set(deep, "v", std::uint64_t{1}, REG_DWORD_T);
+  EXPECT_EQ(b_.reg_get(deep, "v"), (RegValue{std::uint64_t{1}, REG_DWORD_T}));
+  EXPECT_EQ(first_missing(b_, deep), std::nullopt);
+  // The caller's letter case comes back as written.
+  std::string lower = "hkcu\\" + sub_ + R"(\one\New\x)";
+  EXPECT_EQ(first_missing(b_, lower), "hkcu\\" + sub_ + R"(\one\New)");
+}
+
+TEST_F(WinRegistry, ValueOfTheWrongFormIsRefusedAfterTheKeysAreMade) {
+  for (auto [value, type] : std::vector<std::pair<RegData, std::uint32_t>>{
+           {std::string("1"), REG_DWORD_T},
+           {std::uint64_t{0x100000000ull}, REG_DWORD_T},
+           {std::uint64_t{1}, REG_BINARY_T},
+           {std::string("x"), REG_MULTI_SZ_T},
+           {std::vector<std::string>{"x"}, REG_SZ_T}}) {
+    try {
+      b_.reg_set(p(R"(made\here)"), "v", value, type);
+      ADD_FAILURE() << "accepted type " << type;
+    } catch (const BackendError&) {
+      ADD_FAILURE() << "a form error must not read as a refusal";
+    } catch (const std::invalid_argument&) {
+    }
+  }
+  EXPECT_TRUE(b_.key_exists(p(R"(made\here)")));
+  EXPECT_EQ(b_.reg_get(p(R"(made\here)"), "v"), std::nullopt);
+}
+
+TEST_F(WinRegistry, SubkeysEmptinessAndValuesInTheTree) {
+  b_.key_create(p(R"(t\a\deep)"));
+  b_.key_create(p(R"(t\b)"));
+  auto subs = b_.subkeys(p("t"));
+  std::sort(subs.begin(), subs.end());
+  EXPECT_EQ(subs, (std::vector<std::string>{"a", "b"}));
+
+  EXPECT_TRUE(b_.key_is_empty(p(R"(t\b)")));
+  EXPECT_FALSE(b_.key_is_empty(p(R"(t\a)")));  // one subkey, no values
+  EXPECT_FALSE(b_.tree_has_values(p("t")));
+  b_.reg_set(p(R"(t\b)"), "", std::string("default"), REG_SZ_T);
+  EXPECT_FALSE(b_.key_is_empty(p(R"(t\b)")));  // the default value counts
+  b_.reg_del_value(p(R"(t\b)"), "");
+  b_.reg_set(p(R"(t\a\deep)"), "v", std::uint64_t{0}, REG_DWORD_T);
+  EXPECT_TRUE(b_.tree_has_values(p("t")));
+  EXPECT_FALSE(b_.tree_has_values(p(R"(t\b)")));
+}
+
+TEST_F(WinRegistry, TreeDeleteGoesDepthFirstAndRefusesAHive) {
+  b_.reg_set(p(R"(t\a\a1\a2)"), "v", std::uint64_t{1}, REG_DWORD_T);
+  b_.reg_set(p(R"(t\b)"), "v", std::string("x"), REG_SZ_T);
+  b_.key_create(p(R"(t\c\c1)"));
+  b_.key_create(p("keep"));
+  b_.key_delete_tree(p("t"));
+  EXPECT_FALSE(b_.key_exists(p("t")));
+  EXPECT_TRUE(b_.key_exists(p("keep")));
+
+  for (const char* hive : {"HKCU", R"(hkcu\)", R"(HKCU\\)"}) {
+    try {
+      b_.key_delete_tree(hive);
+      ADD_FAILURE() << hive;
+    } catch (const BackendError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("whole registry hive"));
+    }
+  }
+  EXPECT_TRUE(b_.key_exists(p("keep")));
+}
+
+// The real calls, with the ones a test names replaced.
+RegCalls calls_with(const std::function<void(RegCalls&, const RegCalls&)>& change) {
+  RegCalls real = RegCalls::system();
+  RegCalls c = real;
+  change(c, real);
+  return c;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(WinRegistry, RefusedAccessFollowsTheRules) {
+  WinBackendOptions opt;
+  opt.reg = calls_with([&](RegCalls& c, const RegCalls& real) {
+    c.create = [real](RegCalls::Key root, const std::string& sub, std::uint32_t access,
+                      RegCalls::Key* out) -> long {
+      if (ends_with(sub, "locked")) return ERROR_ACCESS_DENIED;
+      return real.create(root, sub, access, out);
+    };
+    c.open = [real](RegCalls::Key root, const std::string& sub, std::uint32_t access,
+                    RegCalls::Key* out) -> long {
+      if (ends_with(sub, "locked")) return ERROR_ACCESS_DENIED;
+      return real.open(root, sub, access, out);
+    };
+    c.set = [real](RegCalls::Key key, const std::string& name, std::uint32_t type,
+                   const Bytes& data) -> long {
+      if (name == "Protected") return ERROR_ACCESS_DENIED;
+      return real.set(key, name, type, data);
+    };
+  });
+  WinBackend b(opt);
+  std::string locked = p("locked");
+
+  auto expect_denied = [](const std::function<void()>& f, const std::string& message) {
+    try {
+      f();
+      ADD_FAILURE() << "no error for " << message;
+    } catch (const BackendError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+      try {
+        std::rethrow_if_nested(e);
+        ADD_FAILURE() << "no cause attached";
+      } catch (const std::system_error& cause) {
+        EXPECT_EQ(cause.code().value(), ERROR_ACCESS_DENIED);
+      }
+    }
+  };
+  // Refused at the open and refused at the write read the same.
+  expect_denied([&] { b.reg_set(locked, "Name", std::uint64_t{1}, REG_DWORD_T); },
+                "Access denied writing " + locked + R"(\Name)");
+  expect_denied([&] { b.reg_set(p("open"), "Protected", std::uint64_t{1}, REG_DWORD_T); },
+                "Access denied writing " + p("open") + R"(\Protected)");
+
+  EXPECT_TRUE(b.key_exists(locked));
+  for (auto op : std::vector<std::function<void()>>{
+           [&] { b.reg_get(locked, "x"); }, [&] { b.key_create(locked); },
+           [&] { b.reg_del_value(locked, "x"); }, [&] { b.subkeys(locked); },
+           [&] { b.key_is_empty(locked); }}) {
+    try {
+      op();
+      ADD_FAILURE() << "refusal not passed up";
+    } catch (const BackendError&) {
+      ADD_FAILURE() << "only reg_set turns a refusal into BackendError";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), ERROR_ACCESS_DENIED);
+      EXPECT_THAT(e.what(), HasSubstr("[WinError 5]"));
+    }
+  }
+}
+
+TEST_F(WinRegistry, RefusedAccessMessageNamesPathAndValue) {
+  WinBackendOptions opt;
+  opt.reg = calls_with([](RegCalls& c, const RegCalls&) {
+    c.create = [](RegCalls::Key, const std::string&, std::uint32_t, RegCalls::Key*) -> long {
+      return ERROR_ACCESS_DENIED;
+    };
+  });
+  WinBackend b(opt);
+  try {
+    b.reg_set(R"(hklm\SOFTWARE\Policies\Some Key)", "Value Name", std::uint64_t{1}, REG_DWORD_T);
+    FAIL();
+  } catch (const BackendError& e) {
+    EXPECT_STREQ(e.what(), R"(Access denied writing hklm\SOFTWARE\Policies\Some Key\Value Name)");
+  }
+}
+
+TEST_F(WinRegistry, TreeDeleteStopsAtARefusalAndKeepsWhatWentBefore) {
+  b_.key_create(p(R"(t\a\a1)"));
+  b_.key_create(p(R"(t\b\b1)"));
+  WinBackendOptions opt;
+  opt.reg = calls_with([](RegCalls& c, const RegCalls& real) {
+    c.delete_key = [real](RegCalls::Key root, const std::string& sub, std::uint32_t view) -> long {
+      if (ends_with(sub, R"(\b\b1)")) return ERROR_ACCESS_DENIED;
+      return real.delete_key(root, sub, view);
+    };
+  });
+  WinBackend b(opt);
+  EXPECT_THROW(b.key_delete_tree(p("t")), std::system_error);
+  EXPECT_FALSE(b_.key_exists(p(R"(t\a)")));
+  EXPECT_TRUE(b_.key_exists(p(R"(t\b\b1)")));
+}
+
+TEST_F(WinRegistry, TreeDeleteEndsWhenAListedSubkeyCannotBeFound) {
+  // A registry link whose target is gone: listed, but opens as not found.
+  b_.key_create(p(R"(t\real)"));
+  WinBackendOptions opt;
+  opt.reg = calls_with([](RegCalls& c, const RegCalls& real) {
+    c.enum_key = [real](RegCalls::Key key, std::uint32_t index, std::string* name) -> long {
+      if (index == 0) {
+        *name = "ghost";
+        return ERROR_SUCCESS;
+      }
+      return real.enum_key(key, index - 1, name);
+    };
+    c.open = [real](RegCalls::Key root, const std::string& sub, std::uint32_t access,
+                    RegCalls::Key* out) -> long {
+      if (ends_with(sub, "ghost")) return ERROR_FILE_NOT_FOUND;
+      return real.open(root, sub, access, out);
+    };
+  });
+  WinBackend b(opt);
+  b.key_delete_tree(p("t"));
+  EXPECT_FALSE(b_.key_exists(p("t")));
+}
+
+TEST_F(WinRegistry, ExportDeleteImportGivesBackTheSameValues) {
+  testing::TempDir tmp;
+  const std::vector<std::tuple<std::string, std::string, RegValue>> values = {
+      {"t", "dword", {std::uint64_t{0xDEADBEEF}, REG_DWORD_T}},
+      {"t", "qword", {std::uint64_t{0x123456789ABCDEFull}, REG_QWORD_T}},
+      {"t", "sz", {std::string("a \"quoted\" \\ text"), REG_SZ_T}},
+      {"t", "", {std::string("default"), REG_SZ_T}},
+      {R"(t\sub)", "expand", {std::string(R"(%SystemRoot%\x)"), REG_EXPAND_SZ_T}},
+      {R"(t\sub)", "multi", {std::vector<std::string>{"one", "two"}, REG_MULTI_SZ_T}},
+      {R"(t\sub\deeper)", "bin", {Bytes{0, 1, 2, 0xfe}, REG_BINARY_T}},
+  };
+  for (const auto& [key, name, v] : values) b_.reg_set(p(key), name, v.data, v.type);
+  b_.key_create(p(R"(t\empty)"));
+
+  fs::path file = tmp.path() / "key.reg";
+  // The hive in lower case reaches reg.exe in capitals.
+  EXPECT_EQ(WinBackend::_reg_exe_path("hkcu\\" + sub_ + R"(\t)"), p("t"));
+  b_.export_key("hkcu\\" + sub_ + R"(\t)", file);
+  b_.export_key(p("t"), file);  // over an existing file: no question asked
+  ASSERT_TRUE(fs::exists(file));
+  b_.key_delete_tree(p("t"));
+  ASSERT_FALSE(b_.key_exists(p("t")));
+  b_.import_file(file);
+  for (const auto& [key, name, v] : values) {
+    SCOPED_TRACE(key + "\\" + name);
+    EXPECT_EQ(b_.reg_get(p(key), name), v);
+  }
+  EXPECT_TRUE(b_.key_is_empty(p(R"(t\empty)")));
+}
+
+TEST_F(WinRegistry, FailedExportAndImportRaise) {
+  testing::TempDir tmp;
+  try {
+    b_.export_key(p("absent"), tmp.path() / "x.reg");
+    FAIL();
+  } catch (const BackendError& e) {
+    EXPECT_THAT(e.what(), StartsWith("reg export failed: "));
+    EXPECT_GT(std::string(e.what()).size(), std::string("reg export failed: ").size());
+  }
+  try {
+    b_.import_file(tmp.path() / "missing.reg");
+    FAIL();
+  } catch (const BackendError& e) {
+    EXPECT_THAT(e.what(), StartsWith("reg import failed: "));
+  }
+  EXPECT_THROW(b_.export_key(R"(HKXX\A)", tmp.path() / "y.reg"), std::invalid_argument);
+}
+
+// --- commands ---------------------------------------------------------------
+
+TEST(WinRun, TextCommandGoesThroughTheInterpreter) {
+  WinBackend b;
+  CmdResult r = b.run("echo hello&& echo \"a b\"");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "hello\n\"a b\"\n");
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_FALSE(r.launch_failed);
+
+  // An unknown command is the interpreter's own failure, not a start failure.
+  r = b.run("vantrel_no_such_command_xyz");
+  EXPECT_EQ(r.code, 9009);
+  EXPECT_FALSE(r.launch_failed);
+  EXPECT_THAT(r.out, HasSubstr("vantrel_no_such_command_xyz"));
+
+  r = b.run("exit 3");
+  EXPECT_EQ(r.code, 3);
+}
+
+TEST(WinRun, ListArgumentsArriveUnchanged) {
+  WinBackend b;
+  const std::vector<std::string> args = {
+      "plain", "", "two words", "tab\there", R"(quote"inside)", R"("quoted")",
+      R"(trail\)", R"(trail space\ )", R"(with space\)", R"(\\server\share\)",
+      R"(back\\"slash)", R"(end quote")", R"(C:\Program Files\X\)"};
+  std::vector<std::string> cmd = {helper(), "echo"};
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  CmdResult r = b.run(Command::list(cmd));
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::string expected;
+  for (const auto& a : args) expected += "[" + a + "]\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(WinRun, ProgramFoundBySearchAndExitCodesKeepAll32Bits) {
+  WinBackend b;
+  // Found in the test's own folder without a path or ".exe".
+  EXPECT_EQ(b.run(Command::list({"vantrel_echo_args", "echo", "x"})).out, "[x]\n");
+  EXPECT_EQ(b.run(Command::list({helper(), "exit", "300"})).code, 300);
+  EXPECT_EQ(b.run(Command::list({helper(), "exit", "4294967295"})).code, 4294967295LL);
+}
+
+TEST(WinRun, ProgramThatCannotStart) {
+  WinBackend b;
+  CmdResult r = b.run(Command::list({"vantrel_no_such_program_xyz", "arg"}));
+  EXPECT_EQ(r.code, Backend::LAUNCH_FAILED);
+  EXPECT_TRUE(r.launch_failed);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_THAT(r.out, StartsWith("could not start vantrel_no_such_program_xyz: [WinError 2] "));
+  EXPECT_FALSE(r.out.empty() || r.out.back() == '.' || r.out.back() == '\n');
+}
+
+TEST(WinRun, OutputOrderLineEndsAndDecoding) {
+  WinBackend b;
+  EXPECT_EQ(b.run(Command::list({helper(), "streams"})).out, "out1\nout2\nerr1\nerr2\n");
+  std::string bytes = b.run(Command::list({helper(), "bytes"})).out;
+  if (GetACP() == 1252) {
+    EXPECT_EQ(bytes, "caf\xC3\xA9\n");
+  } else if (GetACP() == CP_UTF8) {
+    EXPECT_EQ(bytes, "caf\xEF\xBF\xBD\n");  // U+FFFD
+  }
+  // Much on both streams: neither pipe may stall the other.
+  CmdResult big = b.run(Command::list({helper(), "big", "300000"}), 120);
+  EXPECT_EQ(big.code, 0);
+  EXPECT_EQ(big.out.size(), 600000u);
+  // Standard input is the null device: read to its end at once.
+  EXPECT_EQ(b.run(Command::list({helper(), "stdin"}), 60).out, "0\n");
+}
+
+TEST(WinRun, ChildInheritsOnlyItsStandardHandles) {
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+  HANDLE ev = CreateEventW(&sa, TRUE, FALSE, nullptr);
+  ASSERT_NE(ev, nullptr);
+  WinBackend b;
+  std::string value = std::to_string(reinterpret_cast<uintptr_t>(ev));
+  CmdResult r = b.run(Command::list({helper(), "handle", value}));
+  CloseHandle(ev);
+  EXPECT_EQ(r.out, "closed\n");
+}
+
+TEST(WinRun, TimeOutEndsTheWholeJob) {
+  testing::TempDir tmp;
+  WinBackend b;
+  fs::path pid_file = tmp.path() / "pid.txt";
+  // The interpreter starts the sleeper: the sleeper is a grandchild that holds
+  // the output pipes.
+  CmdResult r =
+      b.run("\"" + helper() + "\" sleep \"" + win::narrow(pid_file.wstring()) + "\"", 5);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "timed out");
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_FALSE(r.launch_failed);
+  ASSERT_TRUE(fs::exists(pid_file)) << "the sleeper did not start in time";
+  DWORD pid = 0;
+  std::ifstream(pid_file) >> pid;
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (h) {  // already gone and reaped is fine too
+    EXPECT_EQ(WaitForSingleObject(h, 30000), WAIT_OBJECT_0) << "grandchild still running";
+    CloseHandle(h);
+  }
+
+  r = b.run("ping -n 30 127.0.0.1", 2);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "timed out");
+}
+
+// --- PowerShell and the listings, through the scripted fake ----------------
+
+class WinListings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = tmp_.path() / "calls.log";
+    out_ = tmp_.path() / "out.txt";
+    set_env("VANTREL_FAKE_LOG", win::narrow(log_.wstring()));
+    set_env("VANTREL_FAKE_OUT", win::narrow(out_.wstring()));
+    script(0, "");
+    opt_.powershell = fake_tool();
+  }
+  void TearDown() override {
+    for (const char* n : {"VANTREL_FAKE_LOG", "VANTREL_FAKE_OUT", "VANTREL_FAKE_CODE"}) {
+      SetEnvironmentVariableW(win::widen(n).c_str(), nullptr);
+      _putenv_s(n, "");
+    }
+  }
+  void script(int code, const std::string& out) {
+    std::ofstream(out_, std::ios::binary) << out;
+    set_env("VANTREL_FAKE_CODE", std::to_string(code));
+  }
+  // The argument lists of every start of the fake so far.
+  std::vector<std::vector<std::string>> calls() const {
+    std::vector<std::vector<std::string>> all(1);
+    std::ifstream f(log_, std::ios::binary);
+    for (std::string line; std::getline(f, line);) {
+      if (line == "--") {
+        all.emplace_back();
+      } else {
+        all.back().push_back(line);
+      }
+    }
+    all.pop_back();
+    return all;
+  }
+
+  testing::TempDir tmp_;
+  fs::path log_, out_;
+  WinBackendOptions opt_;
+};
+
+TEST_F(WinListings, ScriptIsOneArgumentAfterCommand) {
+  WinBackend b(opt_);
+  const std::string script_text = R"(Get-Thing -Name "a b" | Where { $_.X -eq 'y' })";
+  script(7, "some output\r\n");
+  CmdResult r = b.ps(script_text);
+  EXPECT_EQ(r.code, 7);
+  EXPECT_EQ(r.out, "some output\n");
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0], (std::vector<std::string>{"-NoProfile", "-NonInteractive",
+                                                  "-ExecutionPolicy", "Bypass", "-Command",
+                                                  script_text}));
+}
+
+TEST_F(WinListings, AppxListingIsParsedAndCachedUntilInvalidate) {
+  WinBackend b(opt_);
+  script(0, "Microsoft.A\r\n  Microsoft.B  \r\n\r\nMicrosoft.A\r\n");
+  EXPECT_EQ(b.appx_names(), (std::set<std::string>{"Microsoft.A", "Microsoft.B"}));
+  EXPECT_EQ(b.appx_names().size(), 2u);
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0].back(), "Get-AppxPackage | ForEach-Object { $_.Name }");
+
+  b.invalidate();
+  script(1, "Microsoft.C\r\n");  // a failed listing is empty, and cached too
+  EXPECT_TRUE(b.appx_names().empty());
+  EXPECT_TRUE(b.appx_names().empty());
+  EXPECT_EQ(calls().size(), 2u);
+  script(0, "Microsoft.C\r\n");
+  EXPECT_EQ(b.appx_names(true), (std::set<std::string>{"Microsoft.C"}));
+  b.invalidate();
+  EXPECT_EQ(b.appx_names().size(), 1u);
+  EXPECT_EQ(calls().size(), 4u);
+}
+
+TEST_F(WinListings, FeatureListingSplitsAtTheFirstEquals) {
+  WinBackend b(opt_);
+  script(0, "  Feature-A=Enabled \r\nFeature-B=Disabled=odd\r\n\r\nno equals here\r\n"
+            "Feature-A=Disabled\r\n");
+  EXPECT_EQ(b.features(), (std::map<std::string, std::string>{{"Feature-A", "Disabled"},
+                                                             {"Feature-B", "Disabled=odd"}}));
+  b.features();
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0].back(),
+            "Get-WindowsOptionalFeature -Online | ForEach-Object { $_.FeatureName + '=' + "
+            "$_.State }");
+  b.invalidate();
+  script(1, "Feature-A=Enabled\r\n");
+  EXPECT_TRUE(b.features().empty());
+  EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST(WinListingsNoTool, MissingPowerShellGivesEmptyListings) {
+  WinBackendOptions opt;
+  opt.powershell = "vantrel_no_such_powershell";
+  WinBackend b(opt);
+  EXPECT_EQ(b.ps("x").code, Backend::LAUNCH_FAILED);
+  EXPECT_TRUE(b.appx_names().empty());
+  EXPECT_TRUE(b.features().empty());
+}
+
+// --- machine facts and the data folder --------------------------------------
+
+TEST(WinPlatform, FactsComeFromThisMachine) {
+  WinBackend b;
+  auto current = b.reg_get(R"(HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion)",
+                           "CurrentBuild");
+  ASSERT_TRUE(current.has_value());
+  std::uint32_t build = platform::os_build_number();
+  EXPECT_EQ(std::to_string(build), std::get<std::string>(current->data));
+  MachineFacts f = system_info(b);
+  EXPECT_EQ(f.build, build);
+  EXPECT_EQ(f.win11, build >= 22000);
+  EXPECT_GT(f.ram_kb, 0);
+  EXPECT_EQ(f.admin, is_admin());
+  EXPECT_EQ(f.admin, platform::is_admin());
+}
+
+TEST(WinPlatform, DataFolderNeedsProgramData) {
+  testing::TempDir tmp;
+  SetEnvironmentVariableW(L"ProgramData", nullptr);
+  _putenv_s("ProgramData", "");
+  EXPECT_THROW(data_dir(), std::runtime_error);
+  EXPECT_FALSE(fs::exists(tmp.path() / "Brindlecor"));
+}
+
+std::string dacl_sddl(const fs::path& dir) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  PACL dacl = nullptr;
+  if (GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+    return "";
+  }
+  LPWSTR text = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1,
+                                                       DACL_SECURITY_INFORMATION, &text, nullptr);
+  std::string out = text ? win::narrow(text) : "";
+  if (text) LocalFree(text);
+  LocalFree(sd);
+  return out;
+}
+
+TEST(WinPlatform, DataFolderIsMadeWritableOnlyByAdministrators) {
+  testing::TempDir tmp;
+  fs::path dir = data_dir();
+  EXPECT_EQ(dir, tmp.data());
+  for (const char* sub : {"undo", "backups", "logs"}) EXPECT_TRUE(fs::is_directory(dir / sub));
+  // A second call takes the folder it made.
+  EXPECT_EQ(data_dir(), dir);
+  if (under_wine()) GTEST_SKIP() << "Wine keeps no file permissions; checked on Windows only";
+  for (const fs::path& d : {dir.parent_path(), dir}) {
+    SCOPED_TRACE(win::narrow(d.wstring()));
+    std::string sddl = dacl_sddl(d);
+    EXPECT_THAT(sddl, StartsWith("D:P"));  // nothing inherited from ProgramData
+    EXPECT_THAT(sddl, HasSubstr(";;;SY)"));
+    EXPECT_THAT(sddl, HasSubstr(";;;BA)"));
+    EXPECT_THAT(sddl, HasSubstr("(A;OICI;0x1200a9;;;BU)"));
+  }
+}
+
+TEST(WinPlatform, DataFolderOwnedByAnotherUserIsRefused) {
+  const std::string self = "S-1-5-21-1-2-3-1001";
+  struct Case {
+    const char* owner;
+    bool trusted;
+  } cases[] = {
+      {"S-1-5-18", true},
+      {"S-1-5-32-544", true},
+      {"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},
+      {"S-1-5-21-1-2-3-1001", true},
+      {"S-1-5-21-1-2-3-1002", false},
+      {"S-1-5-32-545", false},  // Users
+      {"S-1-1-0", false},       // Everyone
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::trusted_data_owner(c.owner, self), c.trusted) << c.owner;
+  }
+  EXPECT_FALSE(platform::trusted_data_owner("", ""));
+  EXPECT_THAT(platform::data_owner_refusal(R"(C:\ProgramData\Brindlecor)", "S-1-5-21-9"),
+              HasSubstr("belongs to another user"));
+}
+
+}  // namespace
+}  // namespace vantrel

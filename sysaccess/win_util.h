@@ -1,0 +1,28 @@
+#pragma once
+// Text and error helpers for the Win32 edge (used only by the *_win.cpp
+// files). Internal to sysaccess; free of <windows.h> like every header.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vantrel::win {
+
+// UTF-8 <-> UTF-16; invalid input becomes U+FFFD.
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view utf16);
+// Bytes in the system's ANSI code page -> UTF-8, undecodable bytes U+FFFD.
+std::string ansi_to_utf8(std::string_view bytes);
+
+// "[WinError <n>] <system message>", without trailing blanks, line breaks
+// and full stops.
+std::string error_text(std::uint32_t code);
+
+// The error category whose messages are error_text's, so that a passed-up
+// system error reads like the others.
+const std::error_category& win_category();
+// A std::system_error carrying `code` and "<what>: [WinError n] message".
+std::system_error win_error(std::uint32_t code, const std::string& what);
+
+}  // namespace vantrel::win

@@ -1,0 +1,74 @@
+// A child program for the Windows backend's tests. Modes:
+//   echo ARGS...     prints each argument as [arg] on a line of its own
+//   streams          writes two lines to stdout, then two to stderr (CR LF / CR)
+//   bytes            writes "caf\xE9" and CR LF (an ANSI-encoded e-acute)
+//   big N            writes N bytes to stderr and N to stdout, alternating
+//   exit N           ends with exit code N (as unsigned 32-bit)
+//   stdin            reads standard input to its end, prints the byte count
+//   handle H         prints "open" when the handle value H is valid here
+//   sleep FILE       writes its process id to FILE, then sleeps 60 s
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+  // Bytes as written: the test decides what a line end is.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  if (argc < 2) return 2;
+  std::string mode = argv[1];
+  if (mode == "echo") {
+    for (int i = 2; i < argc; ++i) std::printf("[%s]\n", argv[i]);
+    return 0;
+  }
+  if (mode == "streams") {
+    std::fputs("out1\r\nout2\r\n", stdout);
+    std::fflush(stdout);
+    std::fputs("err1\rerr2\n", stderr);
+    return 0;
+  }
+  if (mode == "bytes") {
+    std::fputs("caf\xE9\r\n", stdout);
+    return 0;
+  }
+  if (mode == "big" && argc > 2) {
+    long n = std::atol(argv[2]);
+    std::string chunk(1000, 'x');
+    for (long done = 0; done < n; done += 1000) {
+      std::fwrite(chunk.data(), 1, 1000, stderr);
+      std::fwrite(chunk.data(), 1, 1000, stdout);
+    }
+    return 0;
+  }
+  if (mode == "exit" && argc > 2) {
+    ExitProcess(static_cast<UINT>(std::strtoul(argv[2], nullptr, 10)));
+  }
+  if (mode == "stdin") {
+    long n = 0;
+    while (std::getchar() != EOF) ++n;
+    std::printf("%ld\n", n);
+    return 0;
+  }
+  if (mode == "handle" && argc > 2) {
+    HANDLE h = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+    DWORD flags = 0;
+    std::puts(GetHandleInformation(h, &flags) ? "open" : "closed");
+    return 0;
+  }
+  if (mode == "sleep" && argc > 2) {
+    {
+      std::ofstream f(argv[2]);
+      f << GetCurrentProcessId() << "\n";
+    }
+    Sleep(60000);
+    return 0;
+  }
+  return 2;
+}

@@ -1,0 +1,213 @@
+#include "tweakactions/power_actions.h"
+
+#include <regex>
+
+#include "tweakactions/text_util.h"
+
+namespace vantrel {
+
+using detail::refuse_undo;
+
+namespace {
+
+const std::regex& guid_rx() {
+  static const std::regex rx(
+      "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");
+  return rx;
+}
+
+std::optional<std::string> first_guid(const std::string& text) {
+  std::smatch m;
+  if (!std::regex_search(text, m, guid_rx())) return std::nullopt;
+  return detail::lower(m[0].str());
+}
+
+// Record texts end up on a command line that the command interpreter reads,
+// so only plan identifiers may pass.
+bool is_scheme(const Json& j) {
+  if (!j.is_string()) return false;
+  const auto s = j.get<std::string>();
+  return s == "scheme_current" || detail::is_guid(s);
+}
+
+// A recorded value index: null (nullopt) or a number that fits 32 bits.
+std::optional<std::uint64_t> index_of(const Record& bk, const char* key, const std::string& what) {
+  if (!bk.contains(key) || bk[key].is_null()) return std::nullopt;
+  const Json& v = bk[key];
+  if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 0xFFFFFFFFll) {
+    refuse_undo("the backup record for " + what + " holds " + detail::json_kind(v) + " as \"" +
+                key + "\", not a value index.");
+  }
+  return v.get<std::uint64_t>();
+}
+
+std::string value_text(std::int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+// ---- PowerSetting ----
+
+PowerSetting::PowerSetting(std::string sub_, std::string setting_, std::optional<std::int64_t> ac_,
+                           std::optional<std::int64_t> dc_)
+    : sub(std::move(sub_)), setting(std::move(setting_)), ac(ac_), dc(dc_) {}
+
+std::string PowerSetting::active(Backend& b) {
+  const CmdResult r = b.run("powercfg /getactivescheme");
+  return first_guid(r.out).value_or("scheme_current");
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> PowerSetting::_read(
+    Backend& b, const std::string& scheme) const {
+  const CmdResult r = b.run("powercfg /q " + scheme + " " + sub + " " + setting);
+  if (r.code == Backend::LAUNCH_FAILED) throw BackendError(r.out);
+  if (r.code != 0) return std::nullopt;
+  // Line-final 0x numbers; the last two are the current AC and DC indexes.
+  static const std::regex kLineEnd("0x([0-9a-fA-F]+)[ \\t\\r\\f\\v]*$");
+  std::vector<std::string> found;
+  std::size_t start = 0;
+  while (start <= r.out.size()) {
+    std::size_t end = r.out.find('\n', start);
+    if (end == std::string::npos) end = r.out.size();
+    const std::string line = r.out.substr(start, end - start);
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), kLineEnd);
+         it != std::sregex_iterator(); ++it) {
+      found.push_back((*it)[1].str());
+    }
+    start = end + 1;
+  }
+  if (found.size() < 2) return std::nullopt;
+  try {
+    return std::make_pair(std::stoull(found[found.size() - 2], nullptr, 16),
+                          std::stoull(found.back(), nullptr, 16));
+  } catch (const std::out_of_range&) {
+    return std::nullopt;
+  }
+}
+
+Check PowerSetting::check(Backend& b, const MachineFacts&) const {
+  auto v = _read(b, active(b));
+  if (!v) return Check::NotHere;
+  const bool ac_ok = !ac || (*ac >= 0 && static_cast<std::uint64_t>(*ac) == v->first);
+  const bool dc_ok = !dc || (*dc >= 0 && static_cast<std::uint64_t>(*dc) == v->second);
+  return ac_ok && dc_ok ? Check::Applied : Check::NotApplied;
+}
+
+Record PowerSetting::backup(Backend& b, const MachineFacts&) const {
+  const std::string scheme = active(b);
+  auto v = _read(b, scheme);
+  Record r = Record::object();
+  r["scheme"] = scheme;
+  r["ac"] = v ? Json(v->first) : Json(nullptr);
+  r["dc"] = v ? Json(v->second) : Json(nullptr);
+  return r;
+}
+
+void PowerSetting::_set(Backend& b, const std::string& scheme, std::optional<std::int64_t> ac_v,
+                        std::optional<std::int64_t> dc_v) const {
+  const std::string tail = scheme + " " + sub + " " + setting + " ";
+  if (ac_v) b.run("powercfg /setacvalueindex " + tail + std::to_string(*ac_v));
+  if (dc_v) b.run("powercfg /setdcvalueindex " + tail + std::to_string(*dc_v));
+  b.run("powercfg /setactive scheme_current");
+}
+
+void PowerSetting::apply(Backend& b, const MachineFacts&, Record& bk) const {
+  if (!bk.is_object()) return;
+  auto has = [&](const char* key) { return bk.contains(key) && !bk[key].is_null(); };
+  if (!has("ac") && !has("dc")) return;
+  if (!bk.contains("scheme") || !is_scheme(bk["scheme"])) {
+    throw BackendError("The backup record for the power setting " + sub + "/" + setting +
+                       " names no power plan.");
+  }
+  _set(b, bk["scheme"].get<std::string>(), ac, dc);
+}
+
+void PowerSetting::revert(Backend& b, const MachineFacts&, const Record& bk) const {
+  const std::string what = "the power setting " + sub + "/" + setting;
+  if (!bk.is_object()) refuse_undo("the backup record for " + what + " is not an object.");
+  const auto rec_ac = index_of(bk, "ac", what);
+  const auto rec_dc = index_of(bk, "dc", what);
+  if (!rec_ac && !rec_dc) return;
+  if (!bk.contains("scheme") || !is_scheme(bk["scheme"])) {
+    refuse_undo("the backup record for " + what +
+                " names no power plan GUID or scheme_current; nothing was run.");
+  }
+  auto side = [](bool sets, std::optional<std::uint64_t> v) -> std::optional<std::int64_t> {
+    if (!sets || !v) return std::nullopt;
+    return static_cast<std::int64_t>(*v);
+  };
+  _set(b, bk["scheme"].get<std::string>(), side(ac.has_value(), rec_ac),
+       side(dc.has_value(), rec_dc));
+}
+
+std::string PowerSetting::describe() const {
+  std::string parts;
+  if (ac) parts += "plugged in=" + value_text(*ac);
+  if (dc) parts += (parts.empty() ? "" : ", ") + std::string("battery=") + value_text(*dc);
+  return "Power setting " + sub + "/" + setting + ": " + parts;
+}
+
+// ---- PowerPlan ----
+
+PowerPlan::PowerPlan(const std::string& base_guid, std::string label_, bool duplicate_)
+    : base(detail::lower(base_guid)), label(std::move(label_)), duplicate(duplicate_) {}
+
+Check PowerPlan::check(Backend& b, const MachineFacts&) const {
+  const std::string out = detail::lower(b.run("powercfg /getactivescheme").out);
+  if (out.find(detail::lower(label)) != std::string::npos) return Check::Applied;
+  if (!duplicate && out.find(base) != std::string::npos) return Check::Applied;
+  return Check::NotApplied;
+}
+
+Record PowerPlan::backup(Backend& b, const MachineFacts&) const {
+  Record r = Record::object();
+  r["previous"] = PowerSetting::active(b);
+  return r;
+}
+
+void PowerPlan::apply(Backend& b, const MachineFacts&, Record& bk) const {
+  std::string target = base;
+  if (duplicate) {
+    const CmdResult r = b.run("powercfg /duplicatescheme " + base);
+    const auto copy = first_guid(r.out);
+    if (r.code != 0 || !copy) {
+      throw BackendError("Could not create the " + label +
+                         " plan: " + detail::cut_code_points(detail::trim(r.out), 200));
+    }
+    target = *copy;
+    b.run("powercfg /changename " + target + " \"" + label + "\"");
+    bk["created"] = target;
+  }
+  const CmdResult r = b.run("powercfg /setactive " + target);
+  if (r.code != 0) {
+    throw BackendError("This PC does not have the " + label +
+                       " plan (common on Modern Standby laptops).");
+  }
+}
+
+void PowerPlan::revert(Backend& b, const MachineFacts&, const Record& bk) const {
+  const std::string what = "the power plan " + label;
+  if (!bk.is_object()) refuse_undo("the backup record for " + what + " is not an object.");
+  auto text = [&](const char* key) -> std::string {
+    if (!bk.contains(key) || bk[key].is_null()) return "";
+    if (!bk[key].is_string()) return "\x01";  // refused below
+    return bk[key].get<std::string>();
+  };
+  const std::string previous = text("previous");
+  const std::string created = text("created");
+  if (!previous.empty() && !is_scheme(previous)) {
+    refuse_undo("the backup record for " + what +
+                " names no power plan GUID as the previous plan; nothing was run.");
+  }
+  if (!created.empty() && !detail::is_guid(created)) {
+    refuse_undo("the backup record for " + what +
+                " names no power plan GUID as the created plan; nothing was run.");
+  }
+  if (!previous.empty()) b.run("powercfg /setactive " + previous);
+  if (!created.empty()) b.run("powercfg /delete " + created);
+}
+
+std::string PowerPlan::describe() const {
+  return "Power plan: switch to " + label + (duplicate ? " (created from hidden plan)" : "");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,75 @@
+#pragma once
+// Power settings of the active plan, and the active power plan itself,
+// through powercfg.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "tweakactions/action.h"
+
+namespace vantrel {
+
+// One setting of the active plan, plugged in (ac) and/or on battery (dc).
+// Record: {"scheme": GUID or "scheme_current", "ac": n or null, "dc": n or
+// null}.
+class PowerSetting : public Action {
+ public:
+  PowerSetting(std::string sub, std::string setting, std::optional<std::int64_t> ac = std::nullopt,
+               std::optional<std::int64_t> dc = std::nullopt);
+
+  // The active plan's GUID in lower case, or "scheme_current". Never throws.
+  static std::string active(Backend& b);
+
+  std::string_view kind() const override { return "power"; }
+  // NotHere when the setting cannot be read; throws BackendError when
+  // powercfg cannot be started.
+  Check check(Backend& b, const MachineFacts& ctx) const override;
+  Record backup(Backend& b, const MachineFacts& ctx) const override;
+  // Writes this action's sides into the recorded plan; nothing when the
+  // record holds no readable setting.
+  void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
+  // Writes back the recorded sides that this action sets. Refuses ("Not
+  // undone: ...") a "scheme" that is no GUID or "scheme_current", and "ac" /
+  // "dc" that are no numbers from 0 to 4294967295.
+  void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  std::string describe() const override;
+
+  // (AC, DC) value indexes of the setting in `scheme`; nullopt when unreadable.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> _read(Backend& b,
+                                                               const std::string& scheme) const;
+  void _set(Backend& b, const std::string& scheme, std::optional<std::int64_t> ac,
+            std::optional<std::int64_t> dc) const;
+
+  const std::string sub;
+  const std::string setting;
+  const std::optional<std::int64_t> ac;
+  const std::optional<std::int64_t> dc;
+};
+
+// Switches the active plan to `base`, or copies the hidden plan `base`, names
+// the copy `label` and switches to it. Record: {"previous"[, "created"]}.
+class PowerPlan : public Action {
+ public:
+  PowerPlan(const std::string& base_guid, std::string label, bool duplicate = false);
+
+  std::string_view kind() const override { return "powerplan"; }
+  Check check(Backend& b, const MachineFacts& ctx) const override;
+  Record backup(Backend& b, const MachineFacts& ctx) const override;
+  // Adds "created" to `bk` as soon as a copy exists. Throws BackendError
+  // "Could not create the <label> plan: ..." or "This PC does not have the
+  // <label> plan (common on Modern Standby laptops).".
+  void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
+  // Switches back to "previous", then deletes "created". Refuses ("Not
+  // undone: ...") a "previous" that is no GUID or "scheme_current" and a
+  // "created" that is no GUID.
+  void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  std::string describe() const override;
+
+  const std::string base;  // lower case
+  const std::string label;
+  const bool duplicate;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,33 @@
+#pragma once
+// Placeholder filling for registry values and command texts: brace templates
+// in the style of Python's str.format, filled from the machine facts.
+
+#include <stdexcept>
+#include <string>
+
+#include "sysaccess/system_info.h"
+
+namespace vantrel {
+
+// A malformed template. what() names the text and the problem.
+class TemplateError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// Fills the {name} and {name:spec} fields of `text` from `ctx`.
+// - A text without "{" comes back unchanged (a lone "}" starts nothing).
+// - "{{" and "}}" stand for single braces.
+// - When any field names no fact, or is empty or all digits (positional),
+//   the whole text comes back unchanged, its other fields unfilled too.
+// - A spec follows the format-spec mini language:
+//   [[fill]align][sign][#][0][width][,|_][.precision][type], and may hold
+//   fields one level deep.
+// - Throws TemplateError for a malformed template or a spec the fact's value
+//   does not accept, whichever problem comes first in reading order.
+// Accessors ("." or "[...]" after the name) are not supported: a field whose
+// first name part is a fact but that has an accessor throws TemplateError.
+// Conversions "!s", "!r" and "!a" are.
+std::string _sub(const std::string& text, const MachineFacts& ctx);
+
+}  // namespace vantrel

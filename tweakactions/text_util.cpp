@@ -1,0 +1,100 @@
+#include "tweakactions/text_util.h"
+
+#include <cctype>
+
+#include "sysaccess/sim_backend.h"
+
+namespace vantrel::detail {
+
+// The simulated PC's fold, so that a record check and the store agree on
+// which paths are one key.
+std::string lower(std::string_view s) { return fold_case(s); }
+
+bool iequal(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+
+std::string trim(std::string_view s) {
+  auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  std::size_t b = 0, e = s.size();
+  while (b < e && space(s[b])) ++b;
+  while (e > b && space(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string cut_code_points(const std::string& s, std::size_t n) {
+  std::size_t i = 0, count = 0;
+  while (i < s.size() && count < n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    ++count;
+  }
+  return s.substr(0, i);
+}
+
+std::vector<std::string> components(const std::string& path) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    auto cut = path.find('\\', start);
+    out.push_back(path.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  return out;
+}
+
+bool is_key_prefix(const std::string& top, const std::string& path) {
+  const auto t = components(top);
+  const auto p = components(path);
+  if (t.size() < 2 || t.size() > p.size()) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].empty() || !iequal(t[i], p[i])) return false;
+  }
+  return true;
+}
+
+bool is_direct_child(const std::string& child, const std::string& parent) {
+  const auto c = components(child);
+  const auto p = components(parent);
+  if (c.size() != p.size() + 1 || c.back().empty()) return false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (!iequal(c[i], p[i])) return false;
+  }
+  return true;
+}
+
+bool is_guid(std::string_view s) {
+  static constexpr int kGroups[] = {8, 4, 4, 4, 12};
+  std::size_t i = 0;
+  for (int g = 0; g < 5; ++g) {
+    if (g > 0) {
+      if (i >= s.size() || s[i] != '-') return false;
+      ++i;
+    }
+    for (int k = 0; k < kGroups[g]; ++k, ++i) {
+      if (i >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+    }
+  }
+  return i == s.size();
+}
+
+std::filesystem::path path_from_utf8(const std::string& s) {
+  return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+std::string path_to_utf8(const std::filesystem::path& p) {
+  const std::u8string u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+void refuse_undo(const std::string& why) { throw BackendError("Not undone: " + why); }
+
+std::string json_kind(const Json& j) {
+  if (j.is_null()) return "null";
+  if (j.is_boolean()) return "a flag";
+  if (j.is_number()) return "a number";
+  if (j.is_string()) return "a text";
+  if (j.is_array()) return "a list";
+  return "an object";
+}
+
+}  // namespace vantrel::detail
