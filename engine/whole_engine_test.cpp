@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/test_support.h"
 #include "sysaccess/sim_backend.h"
+#include "testing/fault_backend.h"
 #include "testing/temp_dir.h"
 #include "tweakactions/command_actions.h"
 #include "tweakactions/package_actions.h"
@@ -162,6 +163,53 @@ TEST(WholeEngine, ApplyThenUndoGivesBackThePcExactly) {
             static_cast<int>(list.size() - 1));
   for (const auto& l : lines) EXPECT_EQ(l.find("warnings"), std::string::npos) << l;
   EXPECT_EQ(pc_state(sim), before);
+}
+
+// Whichever backend call of a kind fails, the tweak is rolled back and the
+// PC is as it was.
+TEST(WholeEngine, AFaultAtAnyStepLeavesThePcAsItWas) {
+  const std::string pol = R"(HKLM\SOFTWARE\Policies\Microsoft\Windows\Vantrel)";
+  const std::string gone = R"(HKCU\Software\Vantrel\Gone)";
+  for (std::string kind : {"reg_set", "reg_get", "export_key", "key_delete_tree"}) {
+    bool reached_the_end = false;
+    int faulted_runs = 0;
+    for (int n = 1; n < 60 && !reached_the_end; ++n) {
+      vantrel::testing::TempDir tmp;
+      SimSeed seed;
+      seed.services = {{"DiagTrack", 2}};
+      seed.tasks = {TASK};
+      auto sim_owned = std::make_unique<SimBackend>(seed);
+      SimBackend& sim = *sim_owned;
+      sim.reg_set(pol, "Kept", std::uint64_t{1}, REG_DWORD_T);
+      sim.reg_set(gone + R"(\Sub)", "V", std::string("x"), REG_SZ_T);
+      const std::string before = pc_state(sim);
+      auto fb = std::make_unique<vantrel::testing::FaultBackend>(std::move(sim_owned));
+      auto& faults = *fb;
+      Engine e({{.id = "t",
+                 .cat = "c",
+                 .name = "T",
+                 .desc = "",
+                 .actions = {act(std::make_shared<Reg>(pol, "Kept", 0)),
+                             act(std::make_shared<Reg>(pol + R"(\New\Deep)", "N", 1)),
+                             act(std::make_shared<RegDelKey>(gone)),
+                             act(std::make_shared<Service>("DiagTrack", 4)),
+                             act(std::make_shared<Task>(TASK, false)),
+                             act(std::make_shared<Reg>(pol, "Last", "v", "SZ"))}}},
+               std::move(fb));
+      faults.fail_nth(kind, n, "refused");
+      auto r = e.apply(e.tweaks);
+      if (faults.count(kind) < n) {
+        reached_the_end = true;  // n is past the last call of this kind
+        continue;
+      }
+      if (r.failed.empty()) continue;  // a status check took the fault
+      ++faulted_runs;
+      EXPECT_EQ(pc_state(sim), before) << kind << " #" << n;
+      EXPECT_FALSE(r.session_file) << kind << " #" << n;
+    }
+    EXPECT_TRUE(reached_the_end) << kind;
+    EXPECT_GT(faulted_runs, 0) << kind;
+  }
 }
 
 TEST(WholeEngine, PreviewShowsTheCurrentValueOfSingleValueActionsOnly) {
