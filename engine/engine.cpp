@@ -208,8 +208,9 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
         try {
           _save(path, session);
         } catch (...) {
-          // The item stays on disk; undoing it only writes back the state
-          // the rollback already restored.
+          // The final save (or, with no item left, the removal of the file)
+          // still drops it; until then undoing it would only write back the
+          // state the rollback already restored.
         }
       }
       r.failed.emplace_back(t.id, err);
