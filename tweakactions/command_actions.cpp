@@ -25,8 +25,11 @@ std::string output_part(const CmdResult& r) {
 
 Cmd::Cmd(std::string apply_cmd_, std::optional<std::string> revert_cmd_, CheckFn check_fn_,
          std::vector<std::int64_t> ok_codes_, double timeout_)
-    : apply_cmd(std::move(apply_cmd_)), revert_cmd(std::move(revert_cmd_)),
-      check_fn(std::move(check_fn_)), ok_codes(std::move(ok_codes_)), timeout(timeout_) {}
+    : apply_cmd(std::move(apply_cmd_)),
+      revert_cmd(std::move(revert_cmd_)),
+      check_fn(std::move(check_fn_)),
+      ok_codes(std::move(ok_codes_)),
+      timeout(timeout_) {}
 
 Check Cmd::check(Backend& b, const MachineFacts& ctx) const {
   return check_fn ? check_fn(b, ctx) : Check::Unknown;
@@ -61,7 +64,8 @@ std::string Cmd::describe() const { return "Command: " + apply_cmd + endings(); 
 
 void PS::apply(Backend& b, const MachineFacts& ctx, Record&) const {
   const CmdResult r = b.ps(_sub(apply_cmd, ctx), timeout);
-  if (r.timed_out) throw BackendError("PowerShell timed out after " + seconds(timeout) + " seconds");
+  if (r.timed_out)
+    throw BackendError("PowerShell timed out after " + seconds(timeout) + " seconds");
   if (!ok(r)) {
     throw BackendError("PowerShell failed (" + std::to_string(r.code) + "): " + output_part(r));
   }

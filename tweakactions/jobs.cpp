@@ -93,9 +93,12 @@ std::optional<std::string> _refusal(const fs::path& dir, SystemOps& ops) {
     if (form.relative_path().empty()) return "a drive root";
     for (const auto& g : guarded) {
       if (parts == g.parts) return g.what;
+    }
+    for (const auto& g : guarded) {
       if (starts_with(g.parts, parts)) return "it holds " + g.what;
     }
-    if (profiles.size() > 1 && parts.size() == profiles.size() + 1 && starts_with(parts, profiles)) {
+    if (profiles.size() > 1 && parts.size() == profiles.size() + 1 &&
+        starts_with(parts, profiles)) {
       return "a user profile folder";
     }
   }

@@ -81,8 +81,8 @@ Record Feature::backup(Backend& b, const MachineFacts&) const {
 
 void Feature::_do(Backend& b, bool on) const {
   const std::string verb = on ? "/Enable-Feature" : "/Disable-Feature";
-  const CmdResult r = b.run("DISM /Online " + verb + " /FeatureName:" + name +
-                            (on ? " /All" : "") + " /NoRestart /Quiet");
+  const CmdResult r = b.run("DISM /Online " + verb + " /FeatureName:" + name + (on ? " /All" : "") +
+                            " /NoRestart /Quiet");
   if (r.timed_out || (r.code != 0 && r.code != 3010)) {
     throw BackendError("DISM " + verb + " " + name + " failed (" + std::to_string(r.code) +
                        "): " + detail::cut_code_points(detail::trim(r.out), 300));

@@ -52,9 +52,12 @@ BigInt parse_int(const std::string& original) {
       continue;
     }
     int d = -1;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
     if (d < 0 || static_cast<unsigned>(d) >= base) fail();
     digits += c;
     last_underscore = false;
@@ -64,10 +67,10 @@ BigInt parse_int(const std::string& original) {
     if (digits.find_first_not_of('0') != std::string::npos) fail();
   }
   for (char c : digits) {
-    const unsigned d = std::isdigit(static_cast<unsigned char>(c))
-                           ? static_cast<unsigned>(c - '0')
-                           : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) -
-                                                   'a' + 10);
+    const unsigned d =
+        std::isdigit(static_cast<unsigned char>(c))
+            ? static_cast<unsigned>(c - '0')
+            : static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
     if (out.mag > (UINT64_MAX - d) / base) {
       throw std::invalid_argument("Number too large for a registry value: '" + original + "'");
     }
@@ -196,7 +199,9 @@ std::string RegInput::text() const {
 // ---- Reg ----
 
 Reg::Reg(std::string path_, std::string name_, RegInput value_, std::string rtype_)
-    : path(std::move(path_)), name(std::move(name_)), value(std::move(value_)),
+    : path(std::move(path_)),
+      name(std::move(name_)),
+      value(std::move(value_)),
       rtype(std::move(rtype_)) {
   split_path(path);
 }
@@ -208,10 +213,14 @@ RegData Reg::_val(const MachineFacts& ctx) const {
   const bool qword = rtype == "QWORD";
   if (dword || qword) {
     BigInt n;
-    if (auto* s = std::get_if<std::string>(&v)) n = parse_int(*s);
-    else if (auto* i = std::get_if<std::int64_t>(&v)) n = big(*i);
-    else if (auto* u = std::get_if<std::uint64_t>(&v)) n.mag = *u;
-    else throw std::invalid_argument("Not a number for " + rtype + ": " + value.text());
+    if (auto* s = std::get_if<std::string>(&v))
+      n = parse_int(*s);
+    else if (auto* i = std::get_if<std::int64_t>(&v))
+      n = big(*i);
+    else if (auto* u = std::get_if<std::uint64_t>(&v))
+      n.mag = *u;
+    else
+      throw std::invalid_argument("Not a number for " + rtype + ": " + value.text());
     return dword ? low32(n) : non_negative(n, "QWORD");
   }
   if (rtype == "BINARY") {
@@ -383,8 +392,11 @@ std::string RegDelKey::describe() const {
 
 RegEach::RegEach(std::string parent_, std::string name_, RegInput value_, std::string rtype_,
                  std::string prefix_)
-    : parent(std::move(parent_)), name(std::move(name_)), value(std::move(value_)),
-      rtype(std::move(rtype_)), prefix(std::move(prefix_)) {
+    : parent(std::move(parent_)),
+      name(std::move(name_)),
+      value(std::move(value_)),
+      rtype(std::move(rtype_)),
+      prefix(std::move(prefix_)) {
   split_path(parent);
 }
 
@@ -399,7 +411,8 @@ std::vector<std::string> RegEach::_children(Backend& b) const {
 
 std::vector<Reg> RegEach::_regs(Backend& b) const {
   std::vector<Reg> out;
-  for (const auto& child : _children(b)) out.emplace_back(parent + "\\" + child, name, value, rtype);
+  for (const auto& child : _children(b))
+    out.emplace_back(parent + "\\" + child, name, value, rtype);
   return out;
 }
 

@@ -18,8 +18,8 @@ namespace vantrel {
 // for hexadecimal bytes), a list of texts (MULTI_SZ) or a byte string.
 class RegInput {
  public:
-  using Data = std::variant<std::int64_t, std::uint64_t, std::string, std::vector<std::string>,
-                            Bytes>;
+  using Data =
+      std::variant<std::int64_t, std::uint64_t, std::string, std::vector<std::string>, Bytes>;
 
   template <std::integral T>
   RegInput(T v) {  // NOLINT: implicit on purpose, Reg(path, name, 0)

@@ -12,7 +12,8 @@ const std::map<std::int64_t, std::string> Service::NAMES = {
     {2, "Automatic"}, {3, "Manual"}, {4, "Disabled"}};
 
 Service::Service(std::string name_, std::int64_t start_)
-    : name(std::move(name_)), start(start_),
+    : name(std::move(name_)),
+      start(start_),
       path(R"(HKLM\SYSTEM\CurrentControlSet\Services\)" + name) {}
 
 Check Service::check(Backend& b, const MachineFacts&) const {

@@ -150,8 +150,10 @@ class Filler {
         conversion = s[i++];
         if (i < n) {
           const char after = s[i++];
-          if (after == '}') closed = true;
-          else if (after != ':') bad("expected ':' after conversion specifier");
+          if (after == '}')
+            closed = true;
+          else if (after != ':')
+            bad("expected ':' after conversion specifier");
         }
       }
       if (!closed) {
@@ -217,9 +219,12 @@ class Filler {
         } else {
           std::uint32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
           for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-          if (cp < 0x100) std::snprintf(buf, sizeof buf, "\\x%02x", cp);
-          else if (cp < 0x10000) std::snprintf(buf, sizeof buf, "\\u%04x", cp);
-          else std::snprintf(buf, sizeof buf, "\\U%08x", cp);
+          if (cp < 0x100)
+            std::snprintf(buf, sizeof buf, "\\x%02x", cp);
+          else if (cp < 0x10000)
+            std::snprintf(buf, sizeof buf, "\\u%04x", cp);
+          else
+            std::snprintf(buf, sizeof buf, "\\U%08x", cp);
           out += buf;
         }
         i += len;
@@ -323,9 +328,19 @@ class Filler {
     if (!f.align) f.align = default_align;
     if (f.group) {
       switch (f.type) {
-        case 'd': case 'e': case 'f': case 'g': case 'E': case 'G': case '%': case 'F':
+        case 'd':
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'E':
+        case 'G':
+        case '%':
+        case 'F':
           break;
-        case 'b': case 'o': case 'x': case 'X':
+        case 'b':
+        case 'o':
+        case 'x':
+        case 'X':
           if (f.group == '_') break;
           [[fallthrough]];
         default:
@@ -387,17 +402,19 @@ class Filler {
   std::string number(const Spec& f, bool negative, const std::string& prefix,
                      const std::string& int_digits, const std::string& rest, int every) const {
     std::string lead;
-    if (negative) lead = "-";
-    else if (f.sign == '+') lead = "+";
-    else if (f.sign == ' ') lead = " ";
+    if (negative)
+      lead = "-";
+    else if (f.sign == '+')
+      lead = "+";
+    else if (f.sign == ' ')
+      lead = " ";
     lead += prefix;
     std::string digits = int_digits;
     const bool zero_pad = f.fill == "0" && f.align == '=';
     if (f.group || zero_pad) {
       const std::int64_t min_width =
-          zero_pad && f.width >= 0
-              ? f.width - static_cast<std::int64_t>(lead.size() + rest.size())
-              : 0;
+          zero_pad && f.width >= 0 ? f.width - static_cast<std::int64_t>(lead.size() + rest.size())
+                                   : 0;
       if (f.group) {
         digits = group_digits(int_digits, f.group, every, min_width);
       } else if (min_width > static_cast<std::int64_t>(digits.size())) {
@@ -440,7 +457,13 @@ class Filler {
     const std::uint64_t mag =
         negative ? ~static_cast<std::uint64_t>(n) + 1 : static_cast<std::uint64_t>(n);
     switch (f.type) {
-      case 'b': case 'c': case 'd': case 'o': case 'x': case 'X': case 'n': {
+      case 'b':
+      case 'c':
+      case 'd':
+      case 'o':
+      case 'x':
+      case 'X':
+      case 'n': {
         if (f.precision >= 0) bad("Precision not allowed in integer format specifier");
         if (f.type == 'c') {
           if (f.sign) bad("Sign not allowed with integer format specifier 'c'");
@@ -464,7 +487,13 @@ class Filler {
         } while (m);
         return number(f, negative, prefix, digits, "", base == 10 ? 3 : 4);
       }
-      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case '%': {
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+      case '%': {
         double d = static_cast<double>(mag);
         const int prec = static_cast<int>(f.precision < 0 ? 6 : f.precision);
         char conv = f.type == '%' ? 'f' : f.type;
@@ -480,8 +509,7 @@ class Filler {
         return number(f, negative, "", text.substr(0, cut), text.substr(cut), 3);
       }
       default:
-        bad(std::string("Unknown format code '") + f.type + "' for object of type '" + tname +
-            "'");
+        bad(std::string("Unknown format code '") + f.type + "' for object of type '" + tname + "'");
     }
   }
 

@@ -47,7 +47,8 @@ bool StdSystemOps::is_plain_folder(const fs::path& p) {
 std::uint64_t StdSystemOps::file_size(const fs::path& p) {
   const auto st = fs::status(p);
   if (!fs::exists(st)) {
-    throw fs::filesystem_error("cannot size", p, std::make_error_code(std::errc::no_such_file_or_directory));
+    throw fs::filesystem_error("cannot size", p,
+                               std::make_error_code(std::errc::no_such_file_or_directory));
   }
   return fs::is_regular_file(st) ? fs::file_size(p) : 0;
 }

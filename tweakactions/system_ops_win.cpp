@@ -35,7 +35,8 @@ std::string narrow(const std::wstring& s) {
 }
 
 [[noreturn]] void fail(const char* what, const fs::path& p, DWORD err = GetLastError()) {
-  throw fs::filesystem_error(what, p, std::error_code(static_cast<int>(err), std::system_category()));
+  throw fs::filesystem_error(what, p,
+                             std::error_code(static_cast<int>(err), std::system_category()));
 }
 
 bool absent(DWORD err) {
@@ -54,8 +55,8 @@ struct Found {
 bool find_all(const fs::path& dir, std::vector<Found>& out, DWORD& err) {
   WIN32_FIND_DATAW fd;
   const std::wstring pattern = (dir / L"*").wstring();
-  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                              nullptr, 0);
+  HANDLE h =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) {
     err = GetLastError();
     return err == ERROR_FILE_NOT_FOUND;  // nothing at all, not even "."
@@ -92,13 +93,13 @@ DWORD reparse_tag(const fs::path& p) {
 // Opens the final target (links followed) for reading attributes only.
 HANDLE open_target(const fs::path& p) {
   return CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 void remove_link_or_file(const fs::path& p, DWORD attrs) {
-  const BOOL ok = (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(p.c_str())
-                                                     : DeleteFileW(p.c_str());
+  const BOOL ok =
+      (attrs & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(p.c_str()) : DeleteFileW(p.c_str());
   if (!ok) fail("cannot remove", p);
 }
 
@@ -210,8 +211,8 @@ class WinSystemOps : public SystemOps {
 
   void start_detached(const std::string& command_line) override {
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             &sa, OPEN_EXISTING, 0, nullptr);
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
     if (nul == INVALID_HANDLE_VALUE) {
       throw BackendError("could not start " + command_line + ": cannot open the null device");
     }

@@ -1,0 +1,198 @@
+#include "tweakactions/power_actions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tweakactions/action_test_support.h"
+#include "tweakactions/text_util.h"
+
+namespace vantrel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::reread;
+using testing::ScriptedBackend;
+
+const MachineFacts kCtx = simulated_facts();
+constexpr const char* kBalanced = "381b4222-f694-41f0-9685-ff5bb260df2e";
+constexpr const char* kSub = "2A737441-1930-4402-8D77-B2BEBBA308A3";
+constexpr const char* kSetting = "48e6b7a6-50f5-4782-a5d4-53bb8f07e226";
+constexpr const char* kUltimate = "e9a42b02-d5df-448d-aa00-03f14749eb61";
+
+TEST(PowerSetting, ChangesBothSidesAndPutsThemBack) {
+  SimBackend b;
+  const auto before = b.power;
+  PowerSetting p(kSub, kSetting, 0, 3);
+  EXPECT_EQ(p.check(b, kCtx), Check::NotApplied);
+  Record bk = p.backup(b, kCtx);
+  EXPECT_EQ(bk.dump(), std::string(R"({"scheme":")") + kBalanced + R"(","ac":1,"dc":1})");
+  p.apply(b, kCtx, bk);
+  EXPECT_EQ(p.check(b, kCtx), Check::Applied);
+  const auto key =
+      std::make_tuple(std::string(kBalanced), detail::lower(kSub), std::string(kSetting));
+  EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{0, 3}));
+  EXPECT_EQ(reread(bk), bk);
+  p.revert(b, kCtx, reread(bk));
+  EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{1, 1}));
+  EXPECT_NE(b.power, before);  // the entry exists now, holding the old values
+  EXPECT_EQ(b.commands.back(), "powercfg /setactive scheme_current");
+}
+
+TEST(PowerSetting, OneSideOnlyTouchesThatSide) {
+  SimBackend b;
+  b.run("powercfg /setdcvalueindex " + std::string(kBalanced) + " " + kSub + " " + kSetting +
+        " 80");
+  b.commands.clear();
+  PowerSetting p(kSub, kSetting, 5);
+  Record bk = p.backup(b, kCtx);
+  EXPECT_EQ(bk["dc"], 80);
+  p.apply(b, kCtx, bk);
+  EXPECT_EQ(reread(bk), bk);
+  p.revert(b, kCtx, reread(bk));
+  for (const auto& c : b.commands) EXPECT_EQ(c.find("setdcvalueindex"), std::string::npos) << c;
+  EXPECT_EQ(PowerSetting(kSub, kSetting, 0).describe(),
+            std::string("Power setting ") + kSub + "/" + kSetting + ": plugged in=0");
+}
+
+TEST(PowerSetting, ReadingTable) {
+  struct Case {
+    CmdResult answer;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> read;
+  } cases[] = {
+      {{0,
+        "Possible Setting Index: 000\r\n  Current AC Power Setting Index: 0x0000000A\r\n"
+        "  Current DC Power Setting Index: 0x00000003\r\n"},
+       std::make_pair(10, 3)},
+      {{0, "Minimum 0x00000000\nMaximum 0x00000064\n AC 0x1 \n DC 0xfF"}, std::make_pair(1, 255)},
+      {{0, "  Current DC Power Setting Index: 0x00000003"}, std::nullopt},
+      {{0, "AC 0X00000001\nDC 0X00000002"}, std::nullopt},
+      {{1, "timed out", true}, std::nullopt},
+      {{1, "Invalid parameters"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScriptedBackend b;
+    b.answer = [&](const std::string&) { return c.answer; };
+    EXPECT_EQ(PowerSetting(kSub, kSetting)._read(b, kBalanced), c.read) << c.answer.out;
+  }
+  ScriptedBackend b;
+  b.answer = [](const std::string& cmd) -> std::optional<CmdResult> {
+    if (cmd.rfind("powercfg /q ", 0) == 0)
+      return CmdResult{-1, "could not start powercfg", false, true};
+    return std::nullopt;
+  };
+  EXPECT_THROW(PowerSetting(kSub, kSetting, 1).check(b, kCtx), BackendError);
+}
+
+TEST(PowerSetting, UnreadableSettingDoesNothing) {
+  ScriptedBackend b;
+  b.answer = [](const std::string& cmd) -> std::optional<CmdResult> {
+    if (cmd.rfind("powercfg /q ", 0) == 0) return CmdResult{1, "timed out", true};
+    return std::nullopt;
+  };
+  PowerSetting p(kSub, kSetting, 0, 0);
+  EXPECT_EQ(p.check(b, kCtx), Check::NotHere);
+  Record bk = p.backup(b, kCtx);
+  EXPECT_EQ(bk.dump(), std::string(R"({"scheme":")") + kBalanced + R"(","ac":null,"dc":null})");
+  b.commands.clear();
+  p.apply(b, kCtx, bk);
+  EXPECT_EQ(reread(bk), bk);
+  p.revert(b, kCtx, reread(bk));
+  EXPECT_THAT(b.commands, IsEmpty());
+}
+
+TEST(PowerPlan, CopiesHiddenPlanAndUndoDeletesIt) {
+  SimBackend b;
+  PowerPlan p(std::string(kUltimate).substr(0, 8) + "-D5DF-448D-AA00-03F14749EB61",
+              "Ultimate Performance", true);
+  EXPECT_EQ(p.base, kUltimate);
+  EXPECT_EQ(p.check(b, kCtx), Check::NotApplied);
+  Record bk = p.backup(b, kCtx);
+  EXPECT_EQ(bk.dump(), std::string(R"({"previous":")") + kBalanced + R"("})");
+  p.apply(b, kCtx, bk);
+  ASSERT_TRUE(bk.contains("created"));
+  const std::string copy = bk["created"];
+  EXPECT_EQ(bk.dump(),
+            std::string(R"({"previous":")") + kBalanced + R"(","created":")" + copy + R"("})");
+  EXPECT_EQ(b.active_scheme, copy);
+  EXPECT_EQ(b.schemes.at(copy), "Ultimate Performance");
+  EXPECT_EQ(p.check(b, kCtx), Check::Applied);
+  EXPECT_EQ(reread(bk), bk);
+  p.revert(b, kCtx, reread(bk));
+  EXPECT_EQ(b.active_scheme, kBalanced);
+  EXPECT_EQ(b.schemes, (std::map<std::string, std::string>{{kBalanced, "Balanced"}}));
+}
+
+TEST(PowerPlan, FailuresAndPlainSwitch) {
+  ScriptedBackend b;
+  b.answer = [](const std::string& cmd) -> std::optional<CmdResult> {
+    if (cmd.rfind("powercfg /setactive e9a4", 0) == 0) return CmdResult{1, "Invalid"};
+    if (cmd.rfind("powercfg /duplicatescheme 0000", 0) == 0)
+      return CmdResult{0, "  no guid here  "};
+    return std::nullopt;
+  };
+  PowerPlan plain(kUltimate, "Ultimate Performance");
+  Record bk = plain.backup(b, kCtx);
+  try {
+    plain.apply(b, kCtx, bk);
+    ADD_FAILURE();
+  } catch (const BackendError& e) {
+    EXPECT_STREQ(e.what(),
+                 "This PC does not have the Ultimate Performance plan (common on Modern Standby "
+                 "laptops).");
+  }
+  PowerPlan nocopy("00000000-0000-0000-0000-000000000000", "Mine", true);
+  Record bk2 = nocopy.backup(b, kCtx);
+  try {
+    nocopy.apply(b, kCtx, bk2);
+    ADD_FAILURE();
+  } catch (const BackendError& e) {
+    EXPECT_STREQ(e.what(), "Could not create the Mine plan: no guid here");
+  }
+  EXPECT_FALSE(bk2.contains("created"));
+
+  SimBackend sim;
+  PowerPlan balanced(kBalanced, "Something else");
+  EXPECT_EQ(balanced.check(sim, kCtx), Check::Applied);  // by its GUID
+  PowerPlan copy_of_balanced(kBalanced, "Something else", true);
+  EXPECT_EQ(copy_of_balanced.check(sim, kCtx), Check::NotApplied);  // by its label only
+}
+
+// Record texts reach a command line that the command interpreter reads.
+TEST(PowerUndoValidation, PlantedRecordsAreRefused) {
+  struct Case {
+    std::shared_ptr<Action> action;
+    const char* record;
+  } cases[] = {
+      {std::make_shared<PowerSetting>(kSub, kSetting, 1),
+       R"({"scheme":"scheme_current & del /q C:\\x","ac":1,"dc":1})"},
+      {std::make_shared<PowerSetting>(kSub, kSetting, 1), R"({"scheme":null,"ac":1,"dc":1})"},
+      {std::make_shared<PowerSetting>(kSub, kSetting, 1),
+       R"({"scheme":"381b4222-f694-41f0-9685-ff5bb260df2e","ac":"1 & calc","dc":1})"},
+      {std::make_shared<PowerSetting>(kSub, kSetting, 1),
+       R"({"scheme":"381b4222-f694-41f0-9685-ff5bb260df2e","ac":-1,"dc":1})"},
+      {std::make_shared<PowerPlan>(kUltimate, "U", true),
+       R"({"previous":"381b4222-f694-41f0-9685-ff5bb260df2e | calc"})"},
+      {std::make_shared<PowerPlan>(kUltimate, "U", true),
+       R"({"previous":"381b4222-f694-41f0-9685-ff5bb260df2e","created":"scheme_current"})"},
+      {std::make_shared<PowerPlan>(kUltimate, "U", true), R"({"previous":7})"},
+  };
+  for (const auto& c : cases) {
+    SimBackend b;
+    try {
+      c.action->revert(b, kCtx, Record::parse(c.record));
+      ADD_FAILURE() << c.record;
+    } catch (const BackendError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Not undone: ", 0), 0u) << e.what();
+    }
+    EXPECT_THAT(b.commands, IsEmpty()) << c.record;
+  }
+  // What the actions write themselves passes.
+  SimBackend b;
+  PowerPlan(kUltimate, "U").revert(b, kCtx, Record::parse(R"({"previous":"scheme_current"})"));
+  PowerPlan(kUltimate, "U").revert(b, kCtx, Record::parse(R"({"previous":"","created":null})"));
+  EXPECT_THAT(b.commands, ElementsAre("powercfg /setactive scheme_current"));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,175 @@
+#include "tweakactions/service_actions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tweakactions/action_test_support.h"
+
+namespace vantrel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::registry_state;
+using testing::reread;
+using testing::ScriptedBackend;
+
+const MachineFacts kCtx = simulated_facts();
+constexpr const char* kTask = R"(\Microsoft\Windows\Application Experience\ProgramDataUpdater)";
+
+SimSeed seed() {
+  SimSeed s;
+  s.services = {{"DiagTrack", 2}, {"Spooler", 3}, {"Zero", 0}};
+  s.tasks = {kTask};
+  return s;
+}
+
+TEST(Service, DisableStopsAndUndoRestartsAutomatic) {
+  SimBackend b(seed());
+  const Json before = registry_state(b);
+  Service s("DiagTrack", 4);
+  EXPECT_EQ(s.check(b, kCtx), Check::NotApplied);
+  Record bk = s.backup(b, kCtx);
+  EXPECT_EQ(bk.dump(), R"({"start":2})");
+  s.apply(b, kCtx, bk);
+  EXPECT_EQ(s.check(b, kCtx), Check::Applied);
+  EXPECT_EQ(b.reg_get(s.path, "Start"), (RegValue{std::uint64_t{4}, REG_DWORD_T}));
+  EXPECT_THAT(b.commands, ElementsAre("sc.exe stop DiagTrack"));
+  EXPECT_EQ(reread(bk), bk);
+  s.revert(b, kCtx, reread(bk));
+  EXPECT_EQ(registry_state(b), before);
+  EXPECT_THAT(b.commands, ElementsAre("sc.exe stop DiagTrack", "sc.exe start DiagTrack"));
+}
+
+TEST(Service, OnlyDisableStopsAndOnlyAutomaticStarts) {
+  struct Case {
+    const char* name;
+    std::int64_t start;
+    std::vector<std::string> commands;  // apply, then revert
+  } cases[] = {
+      {"Spooler", 4, {"sc.exe stop Spooler"}},  // saved 3: written back only
+      {"DiagTrack", 3, {"sc.exe start DiagTrack"}},
+      {"Zero", 2, {}},  // saved 0 is a value: written back, nothing started
+  };
+  for (const auto& c : cases) {
+    SimBackend b(seed());
+    const Json before = registry_state(b);
+    Service s(c.name, c.start);
+    Record bk = s.backup(b, kCtx);
+    s.apply(b, kCtx, bk);
+    EXPECT_EQ(reread(bk), bk);
+    s.revert(b, kCtx, reread(bk));
+    EXPECT_EQ(registry_state(b), before) << c.name;
+    EXPECT_EQ(b.commands, c.commands) << c.name;
+  }
+}
+
+TEST(Service, MissingServiceIsNotHereAndUntouched) {
+  SimBackend b(seed());
+  const Json before = registry_state(b);
+  Service s("NoSuchSvc", 4);
+  EXPECT_EQ(s.check(b, kCtx), Check::NotHere);
+  Record bk = s.backup(b, kCtx);
+  EXPECT_EQ(bk.dump(), R"({"start":null})");
+  s.apply(b, kCtx, bk);
+  EXPECT_EQ(reread(bk), bk);
+  s.revert(b, kCtx, reread(bk));
+  EXPECT_EQ(registry_state(b), before);
+  EXPECT_THAT(b.commands, IsEmpty());
+  // A "Start" holding the number as text is not the number.
+  b.reg_set(R"(HKLM\SYSTEM\CurrentControlSet\Services\TextSvc)", "Start", std::string("4"),
+            REG_SZ_T);
+  EXPECT_EQ(Service("TextSvc", 4).check(b, kCtx), Check::NotApplied);
+}
+
+TEST(Service, PlantedStartIsRefused) {
+  SimBackend b(seed());
+  const Json before = registry_state(b);
+  for (const char* rec : {R"({"start":"2"})", R"({"start":-1})", R"({"start":4294967296})",
+                          R"({"start":{"hex":"02"}})"}) {
+    EXPECT_THROW(Service("DiagTrack", 4).revert(b, kCtx, Record::parse(rec)), BackendError) << rec;
+  }
+  EXPECT_EQ(registry_state(b), before);
+  EXPECT_THAT(b.commands, IsEmpty());
+}
+
+TEST(Task, DisableAndUndoThroughSchtasks) {
+  SimBackend b(seed());
+  Task t(kTask);
+  EXPECT_EQ(t.check(b, kCtx), Check::NotApplied);
+  Record bk = t.backup(b, kCtx);
+  EXPECT_EQ(bk.dump(), R"({"enabled":true})");
+  t.apply(b, kCtx, bk);
+  EXPECT_EQ(b.tasks.at(kTask), false);
+  EXPECT_EQ(t.check(b, kCtx), Check::Applied);
+  EXPECT_EQ(reread(bk), bk);
+  t.revert(b, kCtx, reread(bk));
+  EXPECT_EQ(b.tasks.at(kTask), true);
+  EXPECT_EQ(b.commands[2], std::string("schtasks /Change /TN \"") + kTask + "\" /Disable");
+  EXPECT_EQ(b.commands.back(), std::string("schtasks /Change /TN \"") + kTask + "\" /Enable");
+
+  // A task this PC lacks (the path's letter case counts on the simulated PC).
+  Task missing(R"(\MICROSOFT\Windows\Application Experience\ProgramDataUpdater)");
+  EXPECT_EQ(missing.check(b, kCtx), Check::NotHere);
+  Record none = missing.backup(b, kCtx);
+  EXPECT_EQ(none.dump(), R"({"enabled":null})");
+  const auto count = b.commands.size();
+  missing.apply(b, kCtx, none);
+  EXPECT_EQ(reread(none), none);
+  missing.revert(b, kCtx, reread(none));
+  EXPECT_EQ(b.commands.size(), count);
+}
+
+TEST(Task, QueryOutputTable) {
+  struct Case {
+    CmdResult answer;
+    std::optional<bool> state;
+  } cases[] = {
+      {{0, "<Task><Settings><Other/></Settings></Task>"}, true},
+      {{0, "<Task><Settings>\r\n <Enabled>FALSE</Enabled></Settings></Task>"}, false},
+      {{0, "<Task><Enabled>false</Enabled><Settings></Settings></Task>"}, true},
+      {{1, "timed out", true}, std::nullopt},
+      {{1, "ERROR: The system cannot find the file specified."}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScriptedBackend b;
+    b.answer = [&](const std::string&) { return c.answer; };
+    EXPECT_EQ(Task(kTask)._state(b), c.state) << c.answer.out;
+  }
+  ScriptedBackend b;
+  b.answer = [](const std::string&) {
+    return CmdResult{-1, "could not start schtasks: not found", false, true};
+  };
+  EXPECT_THROW(Task(kTask).check(b, kCtx), BackendError);
+}
+
+TEST(Task, FailedChangeRaisesItsOutput) {
+  for (const auto& [out, message] : std::vector<std::pair<std::string, std::string>>{
+           {"  ERROR: Access is denied.\r\n", "ERROR: Access is denied."},
+           {" \n", "schtasks failed"}}) {
+    ScriptedBackend b(seed());
+    b.answer = [&](const std::string& cmd) -> std::optional<CmdResult> {
+      if (cmd.find("/Change") != std::string::npos) return CmdResult{1, out};
+      return std::nullopt;
+    };
+    Task t(kTask);
+    Record bk = t.backup(b, kCtx);
+    try {
+      t.apply(b, kCtx, bk);
+      ADD_FAILURE();
+    } catch (const BackendError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    t.revert(b, kCtx, bk);  // never raises for the command's result
+  }
+}
+
+TEST(Task, PlantedStateIsRefused) {
+  SimBackend b(seed());
+  EXPECT_THROW(Task(kTask).revert(b, kCtx, Record::parse(R"({"enabled":"yes & del x"})")),
+               BackendError);
+  EXPECT_THAT(b.commands, IsEmpty());
+}
+
+}  // namespace
+}  // namespace vantrel
