@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace vantrel::platform {
 
@@ -13,6 +14,10 @@ std::uint32_t os_build_number();
 std::uint64_t total_physical_memory();
 bool is_admin();
 bool relaunch_as_admin();
+// The parameter text that relaunch_as_admin hands the elevated copy: this
+// process's arguments without the program, joined by quote_windows_args.
+// Empty off Windows.
+std::string relaunch_parameters();
 // ProgramData on Windows (throws std::runtime_error when unset); the temp
 // folder elsewhere.
 std::filesystem::path data_base_folder();

@@ -74,10 +74,12 @@ std::wstring own_exe_path() {
   }
 }
 
+std::string relaunch_parameters() { return quote_windows_args(own_arguments()); }
+
 bool relaunch_as_admin() {
   std::wstring exe = own_exe_path();
   if (exe.empty()) return false;
-  std::wstring params = win::widen(quote_windows_args(own_arguments()));
+  std::wstring params = win::widen(relaunch_parameters());
   HINSTANCE h =
       ShellExecuteW(nullptr, L"runas", exe.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(h) > 32;

@@ -615,6 +615,21 @@ TEST(WinPlatform, FactsComeFromThisMachine) {
   EXPECT_EQ(f.admin, platform::is_admin());
 }
 
+TEST(WinPlatform, RelaunchedCopyGetsTheSameArguments) {
+  // What the elevated copy would be given, fed back to a fresh start.
+  WinBackend b;
+  const std::vector<std::string> args = {"--ids",       "a b", R"(C:\Some Folder\)",
+                                         R"(say "hi")", "",    R"(plain\)"};
+  std::vector<std::string> cmd = {helper(), "params"};
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  CmdResult params = b.run(Command::list(cmd));
+  ASSERT_EQ(params.code, 0);
+  CmdResult again = b.run("\"" + helper() + "\" echo " + params.out);
+  std::string expected = "[params]\n";
+  for (const auto& a : args) expected += "[" + a + "]\n";
+  EXPECT_EQ(again.out, expected) << params.out;
+}
+
 TEST(WinPlatform, DataFolderNeedsProgramData) {
   testing::TempDir tmp;
   SetEnvironmentVariableW(L"ProgramData", nullptr);
