@@ -2,7 +2,7 @@
 # Windows from vcpkg (see vcpkg.json). The mingw cross build here has no
 # package of its own for the header-only libraries: it sees the Debian
 # headers through a folder of symlinks, never through -isystem /usr/include.
-if(MINGW AND CMAKE_CROSSCOMPILING)
+if(MINGW AND CMAKE_CROSSCOMPILING AND NOT VCPKG_TOOLCHAIN)
   set(_hdr "${CMAKE_BINARY_DIR}/host-headers")
   file(MAKE_DIRECTORY "${_hdr}")
   foreach(_d nlohmann fmt)

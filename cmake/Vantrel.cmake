@@ -33,3 +33,28 @@ function(vantrel_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_testing GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
+
+# vantrel_win_fakes(TEST NAME...)
+# Windows builds only: puts the scripted fake tool (testing/win/fake_tool.cpp)
+# beside the test executable TEST as NAME.exe for each NAME. A program's own
+# folder and the current folder (ctest runs a test in its folder) come first
+# in the program search, so the test's commands reach the fake before the
+# system's tool of that name. The fake answers from VANTREL_FAKE_DIR.
+function(vantrel_win_fakes test)
+  if(NOT WIN32 OR NOT VANTREL_TESTS)
+    return()
+  endif()
+  if(NOT TARGET vantrel_fake_tool)
+    add_executable(vantrel_fake_tool "${PROJECT_SOURCE_DIR}/testing/win/fake_tool.cpp")
+  endif()
+  set(outs)
+  foreach(n ${ARGN})
+    set(o "${CMAKE_CURRENT_BINARY_DIR}/${n}.exe")
+    add_custom_command(OUTPUT "${o}"
+      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:vantrel_fake_tool>" "${o}"
+      DEPENDS vantrel_fake_tool VERBATIM)
+    list(APPEND outs "${o}")
+  endforeach()
+  add_custom_target(${test}_fakes DEPENDS ${outs})
+  add_dependencies(${test} ${test}_fakes)
+endfunction()

@@ -73,8 +73,10 @@ Engine::Engine(std::vector<Tweak> list, std::unique_ptr<Backend> backend, Clock 
 void Engine::log(const std::string& msg, const Sink& sink) const {
   std::string line = fmt::format("{:%H:%M:%S}  ", clock_()) + msg;
   try {
+    // One write per line, so that lines of other processes appending to the
+    // same file do not interleave with it.
     std::ofstream out(log_file, std::ios::out | std::ios::app);
-    if (out) out << line << '\n';
+    if (out) out << line + '\n' << std::flush;
   } catch (...) {
     // A log file that cannot be written must not cost the user the line.
   }
@@ -206,8 +208,9 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
         try {
           _save(path, session);
         } catch (...) {
-          // The item stays on disk; undoing it only writes back the state
-          // the rollback already restored.
+          // The final save (or, with no item left, the removal of the file)
+          // still drops it; until then undoing it would only write back the
+          // state the rollback already restored.
         }
       }
       r.failed.emplace_back(t.id, err);

@@ -1,9 +1,12 @@
+#include "engine/engine_platform.h"
+
+// After our own headers: <windows.h> defines macros named like some of our
+// constants.
 #include <windows.h>
 
 #include <cstdlib>
 #include <system_error>
 
-#include "engine/engine_platform.h"
 #include "sysaccess/win_backend.h"
 
 namespace vantrel::engine_platform {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "tweakactions/registry_actions.h"
+
 namespace vantrel {
 namespace {
 
@@ -62,7 +64,9 @@ std::string preview_value_text(const RegData& data) {
   return std::visit(Visit{}, data);
 }
 
-std::optional<std::pair<std::string, std::string>> reg_value_target(const Action&) {
+std::optional<std::pair<std::string, std::string>> reg_value_target(const Action& a) {
+  // Exactly the single-value kind: RegEach and the key kinds show no value.
+  if (const auto* reg = dynamic_cast<const Reg*>(&a)) return std::make_pair(reg->path, reg->name);
   return std::nullopt;
 }
 

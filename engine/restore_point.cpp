@@ -16,12 +16,22 @@ std::string error_text(const std::exception_ptr& e) {
   }
 }
 
-// PowerShell reads '' inside a single-quoted text as one quote.
+// Inside a single-quoted PowerShell text a quote is written twice. PowerShell
+// also takes the typographic single quotes (U+2018 to U+201B) as quotes, so
+// they are doubled as well.
 std::string ps_single_quoted(const std::string& text) {
   std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\'') {
+      out += "''";
+    } else if (i + 2 < text.size() && text[i] == '\xE2' && text[i + 1] == '\x80' &&
+               static_cast<unsigned char>(text[i + 2]) >= 0x98 &&
+               static_cast<unsigned char>(text[i + 2]) <= 0x9B) {
+      out += text.substr(i, 3) + text.substr(i, 3);
+      i += 2;
+    } else {
+      out += text[i];
+    }
   }
   return out;
 }

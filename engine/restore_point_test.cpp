@@ -170,6 +170,18 @@ TEST(RestorePoint, DescriptionCutsAndQuoting) {
   ASSERT_EQ(b.scripts.size(), 1u);
   EXPECT_EQ(b.scripts[0], "Checkpoint-Computer -Description 'it''s" + std::string(56, 'd') +
                               "' -RestorePointType MODIFY_SETTINGS");
+  // Typographic quotes end a PowerShell text too.
+  b.scripts.clear();
+  create_restore_point(b,
+                       "a\xE2\x80\x99"
+                       "b\xE2\x80\x98"
+                       "c\xE2\x80\x9d",
+                       [](const RPInfo&, SMStatus&) -> bool { throw std::runtime_error("x"); });
+  EXPECT_EQ(b.scripts.at(0),
+            "Checkpoint-Computer -Description 'a\xE2\x80\x99\xE2\x80\x99"
+            "b\xE2\x80\x98\xE2\x80\x98"
+            "c"
+            "\xE2\x80\x9d' -RestorePointType MODIFY_SETTINGS");
   // A reading error reaches the caller, nothing changed.
   auto mem2 = std::make_unique<test::MemBackend>(false);
   FaultBackend b2(std::move(mem2));

@@ -1,9 +1,11 @@
+#include "engine/restore_point.h"
+
+// After our own headers: <windows.h> defines macros named like some of our
+// constants.
 #include <windows.h>
 
 #include <stdexcept>
 #include <string>
-
-#include "engine/restore_point.h"
 
 namespace vantrel {
 

@@ -28,7 +28,7 @@ prepare_wine() {
   if [ ! -f "$win_prefix/.vantrel-ready" ]; then
     rm -rf "$win_prefix"
     timeout 300 "${wine_env[@]}" wineboot -i >/dev/null 2>&1 </dev/null
-    "${wine_env[@]}" wineserver -w </dev/null >/dev/null 2>&1 || true
+    timeout 120 "${wine_env[@]}" wineserver -w </dev/null >/dev/null 2>&1 || true
     touch "$win_prefix/.vantrel-ready"
   fi
   # Fails harmlessly when a server for this prefix already runs.
@@ -37,7 +37,7 @@ prepare_wine() {
 }
 
 stop_wine() {
-  "${wine_env[@]}" wineserver -k >/dev/null 2>&1 </dev/null || true
+  timeout 60 "${wine_env[@]}" wineserver -k >/dev/null 2>&1 </dev/null || true
 }
 
 build_windows() {

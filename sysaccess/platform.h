@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace vantrel::platform {
 
@@ -13,15 +14,19 @@ std::uint32_t os_build_number();
 std::uint64_t total_physical_memory();
 bool is_admin();
 bool relaunch_as_admin();
+// The parameter text that relaunch_as_admin hands the elevated copy: this
+// process's arguments without the program, joined by quote_windows_args.
+// Empty off Windows.
+std::string relaunch_parameters();
 // ProgramData on Windows (throws std::runtime_error when unset); the temp
 // folder elsewhere.
 std::filesystem::path data_base_folder();
-// Makes sure only administrators can write the data folder `dir` (and its
-// parent, the company folder): creates them with protected permissions
-// (SYSTEM and Administrators write, users read) or puts those on existing
-// ones. Throws std::runtime_error when one of them belongs to another user or
-// is a link, std::system_error when the system refuses. Does nothing off
-// Windows.
+// Makes sure only administrators can write the data folder `dir`: creates it
+// and its parent, the company folder, with protected permissions (SYSTEM and
+// Administrators write, users read), or puts those on an existing `dir`.
+// Throws std::runtime_error when either belongs to another user or is no
+// plain folder (a file, a link), std::system_error when the system refuses.
+// Does nothing off Windows.
 void secure_data_folder(const std::filesystem::path& dir);
 
 }  // namespace vantrel::platform

@@ -74,22 +74,24 @@ std::wstring own_exe_path() {
   }
 }
 
+std::string relaunch_parameters() { return quote_windows_args(own_arguments()); }
+
 bool relaunch_as_admin() {
   std::wstring exe = own_exe_path();
   if (exe.empty()) return false;
-  std::wstring params = win::widen(quote_windows_args(own_arguments()));
-  HINSTANCE h = ShellExecuteW(nullptr, L"runas", exe.c_str(), params.c_str(), nullptr,
-                              SW_SHOWNORMAL);
+  std::wstring params = win::widen(relaunch_parameters());
+  HINSTANCE h =
+      ShellExecuteW(nullptr, L"runas", exe.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(h) > 32;
 }
 
 fs::path data_base_folder() {
-  const wchar_t* v = _wgetenv(L"ProgramData");
-  if (!v || !*v) {
+  auto v = win::env(L"ProgramData");
+  if (!v) {
     throw std::runtime_error(
         "The environment variable ProgramData is not set; the data folder cannot be found.");
   }
-  return fs::path(std::wstring(v));
+  return fs::path(*v);
 }
 
 namespace {
@@ -127,16 +129,15 @@ constexpr wchar_t kSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a
 
 std::unique_ptr<void, LocalDeleter> make_descriptor() {
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSddl, SDDL_REVISION_1, &sd,
-                                                            nullptr)) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSddl, SDDL_REVISION_1, &sd, nullptr)) {
     throw win::win_error(GetLastError(), "Cannot build the data folder's permissions");
   }
   return std::unique_ptr<void, LocalDeleter>(sd);
 }
 
-// Creates `dir` with the protected permissions, or checks an existing one and
-// puts those permissions on it.
-void secure_one(const fs::path& dir) {
+// Creates `dir` with the protected permissions, or checks the owner of an
+// existing one and, with `reset`, puts those permissions on it.
+void secure_one(const fs::path& dir, bool reset) {
   auto sd = make_descriptor();
   SECURITY_ATTRIBUTES sa{sizeof(sa), sd.get(), FALSE};
   if (CreateDirectoryW(dir.c_str(), &sa)) return;
@@ -156,14 +157,15 @@ void secure_one(const fs::path& dir) {
   err = GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
                               nullptr, nullptr, nullptr, &cur);
   if (err != ERROR_SUCCESS) {
-    throw win::win_error(err, "Cannot read the owner of the data folder " +
-                                  win::narrow(dir.wstring()));
+    throw win::win_error(err,
+                         "Cannot read the owner of the data folder " + win::narrow(dir.wstring()));
   }
   std::unique_ptr<void, LocalDeleter> cur_guard(cur);
   std::string owner_sid = sid_text(owner);
   if (!trusted_data_owner(owner_sid, own_user_sid())) {
     throw std::runtime_error(data_owner_refusal(win::narrow(dir.wstring()), owner_sid));
   }
+  if (!reset) return;
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
   GetSecurityDescriptorDacl(sd.get(), &present, &dacl, &defaulted);
@@ -179,12 +181,14 @@ void secure_one(const fs::path& dir) {
 }  // namespace
 
 void secure_data_folder(const fs::path& dir) {
-  // The company folder too: whoever may change it could swap the program's
-  // folder underneath.
+  // The company folder's owner too: whoever owns it could swap the program's
+  // folder underneath. Its permissions are left as they are when it exists
+  // (other programs of the maker may live there; ProgramData's inherited
+  // ones let users add folders but not remove ours).
   fs::path base = dir.parent_path().parent_path();
   fs::create_directories(base);
-  secure_one(dir.parent_path());
-  secure_one(dir);
+  secure_one(dir.parent_path(), false);
+  secure_one(dir, true);
 }
 
 }  // namespace vantrel::platform

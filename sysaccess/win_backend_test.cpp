@@ -37,9 +37,6 @@ fs::path own_folder() {
 }
 
 std::string helper() { return win::narrow((own_folder() / "vantrel_echo_args.exe").wstring()); }
-std::string fake_tool() {
-  return win::narrow((own_folder() / "vantrel_fake_tool.exe").wstring());
-}
 
 // Wine neither enforces nor keeps file permissions on a Linux file system.
 bool under_wine() {
@@ -60,9 +57,7 @@ class WinRegistry : public ::testing::Test {
     sub_ = R"(Software\VantrelTest\)" + std::to_string(rd()) + "_" + std::to_string(rd());
     root_ = R"(HKCU\)" + sub_;
   }
-  void TearDown() override {
-    RegDeleteTreeW(HKEY_CURRENT_USER, win::widen(sub_).c_str());
-  }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, win::widen(sub_).c_str()); }
   std::string p(const std::string& rel) const { return root_ + "\\" + rel; }
 
   std::string sub_, root_;
@@ -148,12 +143,12 @@ TEST_F(WinRegistry, SetCreatesMissingKeysAndFirstMissingFindsTheTop) {
 }
 
 TEST_F(WinRegistry, ValueOfTheWrongFormIsRefusedAfterTheKeysAreMade) {
-  for (auto [value, type] : std::vector<std::pair<RegData, std::uint32_t>>{
-           {std::string("1"), REG_DWORD_T},
-           {std::uint64_t{0x100000000ull}, REG_DWORD_T},
-           {std::uint64_t{1}, REG_BINARY_T},
-           {std::string("x"), REG_MULTI_SZ_T},
-           {std::vector<std::string>{"x"}, REG_SZ_T}}) {
+  for (auto [value, type] :
+       std::vector<std::pair<RegData, std::uint32_t>>{{std::string("1"), REG_DWORD_T},
+                                                      {std::uint64_t{0x100000000ull}, REG_DWORD_T},
+                                                      {std::uint64_t{1}, REG_BINARY_T},
+                                                      {std::string("x"), REG_MULTI_SZ_T},
+                                                      {std::vector<std::string>{"x"}, REG_SZ_T}}) {
     try {
       b_.reg_set(p(R"(made\here)"), "v", value, type);
       ADD_FAILURE() << "accepted type " << type;
@@ -400,10 +395,19 @@ TEST(WinRun, TextCommandGoesThroughTheInterpreter) {
 
 TEST(WinRun, ListArgumentsArriveUnchanged) {
   WinBackend b;
-  const std::vector<std::string> args = {
-      "plain", "", "two words", "tab\there", R"(quote"inside)", R"("quoted")",
-      R"(trail\)", R"(trail space\ )", R"(with space\)", R"(\\server\share\)",
-      R"(back\\"slash)", R"(end quote")", R"(C:\Program Files\X\)"};
+  const std::vector<std::string> args = {"plain",
+                                         "",
+                                         "two words",
+                                         "tab\there",
+                                         R"(quote"inside)",
+                                         R"("quoted")",
+                                         R"(trail\)",
+                                         R"(trail space\ )",
+                                         R"(with space\)",
+                                         R"(\\server\share\)",
+                                         R"(back\\"slash)",
+                                         R"(end quote")",
+                                         R"(C:\Program Files\X\)"};
   std::vector<std::string> cmd = {helper(), "echo"};
   cmd.insert(cmd.end(), args.begin(), args.end());
   CmdResult r = b.run(Command::list(cmd));
@@ -465,8 +469,7 @@ TEST(WinRun, TimeOutEndsTheWholeJob) {
   fs::path pid_file = tmp.path() / "pid.txt";
   // The interpreter starts the sleeper: the sleeper is a grandchild that holds
   // the output pipes.
-  CmdResult r =
-      b.run("\"" + helper() + "\" sleep \"" + win::narrow(pid_file.wstring()) + "\"", 5);
+  CmdResult r = b.run("\"" + helper() + "\" sleep \"" + win::narrow(pid_file.wstring()) + "\"", 5);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "timed out");
   EXPECT_TRUE(r.timed_out);
@@ -490,27 +493,21 @@ TEST(WinRun, TimeOutEndsTheWholeJob) {
 class WinListings : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_ = tmp_.path() / "calls.log";
-    out_ = tmp_.path() / "out.txt";
-    set_env("VANTREL_FAKE_LOG", win::narrow(log_.wstring()));
-    set_env("VANTREL_FAKE_OUT", win::narrow(out_.wstring()));
-    script(0, "");
-    opt_.powershell = fake_tool();
+    set_env("VANTREL_FAKE_DIR", win::narrow(tmp_.path().wstring()));
+    opt_.powershell = "fake_powershell";
   }
   void TearDown() override {
-    for (const char* n : {"VANTREL_FAKE_LOG", "VANTREL_FAKE_OUT", "VANTREL_FAKE_CODE"}) {
-      SetEnvironmentVariableW(win::widen(n).c_str(), nullptr);
-      _putenv_s(n, "");
-    }
+    SetEnvironmentVariableW(L"VANTREL_FAKE_DIR", nullptr);
+    _putenv_s("VANTREL_FAKE_DIR", "");
   }
   void script(int code, const std::string& out) {
-    std::ofstream(out_, std::ios::binary) << out;
-    set_env("VANTREL_FAKE_CODE", std::to_string(code));
+    std::ofstream(tmp_.path() / "fake_powershell.out", std::ios::binary) << out;
+    std::ofstream(tmp_.path() / "fake_powershell.code") << code;
   }
   // The argument lists of every start of the fake so far.
   std::vector<std::vector<std::string>> calls() const {
     std::vector<std::vector<std::string>> all(1);
-    std::ifstream f(log_, std::ios::binary);
+    std::ifstream f(tmp_.path() / "fake_powershell.log", std::ios::binary);
     for (std::string line; std::getline(f, line);) {
       if (line == "--") {
         all.emplace_back();
@@ -523,7 +520,6 @@ class WinListings : public ::testing::Test {
   }
 
   testing::TempDir tmp_;
-  fs::path log_, out_;
   WinBackendOptions opt_;
 };
 
@@ -535,9 +531,9 @@ TEST_F(WinListings, ScriptIsOneArgumentAfterCommand) {
   EXPECT_EQ(r.code, 7);
   EXPECT_EQ(r.out, "some output\n");
   ASSERT_EQ(calls().size(), 1u);
-  EXPECT_EQ(calls()[0], (std::vector<std::string>{"-NoProfile", "-NonInteractive",
-                                                  "-ExecutionPolicy", "Bypass", "-Command",
-                                                  script_text}));
+  EXPECT_EQ(calls()[0],
+            (std::vector<std::string>{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                      "-Command", script_text}));
 }
 
 TEST_F(WinListings, AppxListingIsParsedAndCachedUntilInvalidate) {
@@ -562,10 +558,11 @@ TEST_F(WinListings, AppxListingIsParsedAndCachedUntilInvalidate) {
 
 TEST_F(WinListings, FeatureListingSplitsAtTheFirstEquals) {
   WinBackend b(opt_);
-  script(0, "  Feature-A=Enabled \r\nFeature-B=Disabled=odd\r\n\r\nno equals here\r\n"
-            "Feature-A=Disabled\r\n");
+  script(0,
+         "  Feature-A=Enabled \r\nFeature-B=Disabled=odd\r\n\r\nno equals here\r\n"
+         "Feature-A=Disabled\r\n");
   EXPECT_EQ(b.features(), (std::map<std::string, std::string>{{"Feature-A", "Disabled"},
-                                                             {"Feature-B", "Disabled=odd"}}));
+                                                              {"Feature-B", "Disabled=odd"}}));
   b.features();
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0].back(),
@@ -575,6 +572,22 @@ TEST_F(WinListings, FeatureListingSplitsAtTheFirstEquals) {
   script(1, "Feature-A=Enabled\r\n");
   EXPECT_TRUE(b.features().empty());
   EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST_F(WinListings, FakeToolBesideTheTestComesBeforeTheSystemsOwn) {
+  // schtasks exists in the system folder; the fake of that name must win
+  // for a direct start and for one through the interpreter alike.
+  std::ofstream(tmp_.path() / "schtasks.out", std::ios::binary) << "canned\r\n";
+  std::ofstream(tmp_.path() / "schtasks.code") << 4;
+  WinBackend b;
+  CmdResult direct = b.run(Command::list({"schtasks", "/Query", "/TN", R"(\A B\C)"}));
+  EXPECT_EQ(direct.code, 4);
+  EXPECT_EQ(direct.out, "canned\n");
+  CmdResult text = b.run(R"(schtasks /Change /TN "\A B\C" /Disable)");
+  EXPECT_EQ(text.code, 4);
+  std::ifstream log(tmp_.path() / "schtasks.log", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, "/Query\n/TN\n\\A B\\C\n--\n/Change\n/TN\n\\A B\\C\n/Disable\n--\n");
 }
 
 TEST(WinListingsNoTool, MissingPowerShellGivesEmptyListings) {
@@ -590,8 +603,7 @@ TEST(WinListingsNoTool, MissingPowerShellGivesEmptyListings) {
 
 TEST(WinPlatform, FactsComeFromThisMachine) {
   WinBackend b;
-  auto current = b.reg_get(R"(HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion)",
-                           "CurrentBuild");
+  auto current = b.reg_get(R"(HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion)", "CurrentBuild");
   ASSERT_TRUE(current.has_value());
   std::uint32_t build = platform::os_build_number();
   EXPECT_EQ(std::to_string(build), std::get<std::string>(current->data));
@@ -601,6 +613,21 @@ TEST(WinPlatform, FactsComeFromThisMachine) {
   EXPECT_GT(f.ram_kb, 0);
   EXPECT_EQ(f.admin, is_admin());
   EXPECT_EQ(f.admin, platform::is_admin());
+}
+
+TEST(WinPlatform, RelaunchedCopyGetsTheSameArguments) {
+  // What the elevated copy would be given, fed back to a fresh start.
+  WinBackend b;
+  const std::vector<std::string> args = {"--ids",       "a b", R"(C:\Some Folder\)",
+                                         R"(say "hi")", "",    R"(plain\)"};
+  std::vector<std::string> cmd = {helper(), "params"};
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  CmdResult params = b.run(Command::list(cmd));
+  ASSERT_EQ(params.code, 0);
+  CmdResult again = b.run("\"" + helper() + "\" echo " + params.out);
+  std::string expected = "[params]\n";
+  for (const auto& a : args) expected += "[" + a + "]\n";
+  EXPECT_EQ(again.out, expected) << params.out;
 }
 
 TEST(WinPlatform, DataFolderNeedsProgramData) {
@@ -627,14 +654,19 @@ std::string dacl_sddl(const fs::path& dir) {
   return out;
 }
 
-TEST(WinPlatform, DataFolderIsMadeWritableOnlyByAdministrators) {
+TEST(WinPlatform, DataFolderIsMadeWithItsSubfolders) {
   testing::TempDir tmp;
   fs::path dir = data_dir();
   EXPECT_EQ(dir, tmp.data());
   for (const char* sub : {"undo", "backups", "logs"}) EXPECT_TRUE(fs::is_directory(dir / sub));
   // A second call takes the folder it made.
   EXPECT_EQ(data_dir(), dir);
+}
+
+TEST(WinPlatform, DataFolderPermissionsLetOnlyAdministratorsWrite) {
   if (under_wine()) GTEST_SKIP() << "Wine keeps no file permissions; checked on Windows only";
+  testing::TempDir tmp;
+  fs::path dir = data_dir();
   for (const fs::path& d : {dir.parent_path(), dir}) {
     SCOPED_TRACE(win::narrow(d.wstring()));
     std::string sddl = dacl_sddl(d);
@@ -642,6 +674,17 @@ TEST(WinPlatform, DataFolderIsMadeWritableOnlyByAdministrators) {
     EXPECT_THAT(sddl, HasSubstr(";;;SY)"));
     EXPECT_THAT(sddl, HasSubstr(";;;BA)"));
     EXPECT_THAT(sddl, HasSubstr("(A;OICI;0x1200a9;;;BU)"));
+  }
+}
+
+TEST(WinPlatform, DataFolderThatIsNoPlainFolderIsRefused) {
+  testing::TempDir tmp;
+  std::ofstream(tmp.path() / "Brindlecor") << "planted";
+  try {
+    data_dir();
+    FAIL() << "a file in the folder's place was taken";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("is not a plain folder"));
   }
 }
 

@@ -425,8 +425,8 @@ std::string WinBackend::_reg_exe_path(const std::string& path) {
 }
 
 void WinBackend::export_key(const std::string& path, const std::filesystem::path& file) {
-  CmdResult r = run(Command::list({"reg", "export", _reg_exe_path(path),
-                                   win::narrow(file.wstring()), "/y", "/reg:64"}));
+  CmdResult r = run(Command::list(
+      {"reg", "export", _reg_exe_path(path), win::narrow(file.wstring()), "/y", "/reg:64"}));
   if (r.code != 0) throw BackendError("reg export failed: " + trim(r.out));
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -46,11 +47,9 @@ bool make_pipe(Pipe& p) {
   static std::atomic<unsigned> counter{0};
   std::wstring name = L"\\\\.\\pipe\\vantrel-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                       std::to_wstring(counter++) + L"-" + std::to_wstring(GetTickCount64());
-  p.read.reset(CreateNamedPipeW(name.c_str(),
-                                PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
-                                    FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
-                                65536, 0, nullptr));
+  p.read.reset(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
   if (!p.read) return false;
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
   p.write.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &sa, OPEN_EXISTING,
@@ -110,9 +109,8 @@ std::string normalise_line_ends(const std::string& s) {
 }
 
 std::wstring interpreter() {
-  if (const wchar_t* c = _wgetenv(L"ComSpec"); c && *c) return c;
-  const wchar_t* root = _wgetenv(L"SystemRoot");
-  return std::wstring(root && *root ? root : L"C:\\Windows") + L"\\System32\\cmd.exe";
+  if (auto c = env(L"ComSpec")) return *c;
+  return env(L"SystemRoot").value_or(L"C:\\Windows") + L"\\System32\\cmd.exe";
 }
 
 CmdResult launch_failed(const std::string& program, DWORD err) {
@@ -190,8 +188,8 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
   line_buf.push_back(L'\0');
   DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
                 CREATE_UNICODE_ENVIRONMENT;
-  if (!CreateProcessW(app.empty() ? nullptr : app.c_str(), line_buf.data(), nullptr, nullptr,
-                      TRUE, flags, nullptr, nullptr, &si.StartupInfo, &pi)) {
+  if (!CreateProcessW(app.empty() ? nullptr : app.c_str(), line_buf.data(), nullptr, nullptr, TRUE,
+                      flags, nullptr, nullptr, &si.StartupInfo, &pi)) {
     return launch_failed(program, GetLastError());
   }
   Handle process(pi.hProcess), thread(pi.hThread);
@@ -214,7 +212,7 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
   start_read(err);
   const auto deadline =
       start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                  std::chrono::duration<double>(timeout_seconds < 0 ? 0 : timeout_seconds));
+                  std::chrono::duration<double>(std::clamp(timeout_seconds, 0.0, 1e8)));
   bool exited = false;
   while (!exited || out.pending || err.pending) {
     HANDLE waits[3];
@@ -230,10 +228,10 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
-    DWORD r = left > 0 ? WaitForMultipleObjects(n, waits, FALSE,
-                                                static_cast<DWORD>(std::min<long long>(
-                                                    left, 0x7FFFFFFF)))
-                       : WAIT_TIMEOUT;
+    DWORD r = left > 0
+                  ? WaitForMultipleObjects(
+                        n, waits, FALSE, static_cast<DWORD>(std::min<long long>(left, 0x7FFFFFFF)))
+                  : WAIT_TIMEOUT;
     if (r == WAIT_TIMEOUT || r == WAIT_FAILED) {
       // A grandchild may still hold the pipes: end the whole job and never
       // wait on the pipes again.
@@ -264,7 +262,8 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
   }
   CmdResult res;
   res.code = static_cast<std::int64_t>(code);
-  res.out = normalise_line_ends(ansi_to_utf8(out.data)) + normalise_line_ends(ansi_to_utf8(err.data));
+  res.out =
+      normalise_line_ends(ansi_to_utf8(out.data)) + normalise_line_ends(ansi_to_utf8(err.data));
   return res;
 }
 

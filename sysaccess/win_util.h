@@ -3,11 +3,15 @@
 // files). Internal to sysaccess; free of <windows.h> like every header.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace vantrel::win {
+
+// The process environment variable `name`; nullopt when unset or empty.
+std::optional<std::wstring> env(const wchar_t* name);
 
 // UTF-8 <-> UTF-16; invalid input becomes U+FFFD.
 std::wstring widen(std::string_view utf8);

@@ -4,6 +4,19 @@
 
 namespace vantrel::win {
 
+std::optional<std::wstring> env(const wchar_t* name) {
+  std::wstring buf(256, L'\0');
+  for (;;) {
+    DWORD n = GetEnvironmentVariableW(name, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.resize(n);
+  }
+}
+
 std::wstring widen(std::string_view s) {
   if (s.empty()) return {};
   int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
@@ -14,8 +27,8 @@ std::wstring widen(std::string_view s) {
 
 std::string narrow(std::wstring_view w) {
   if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
@@ -24,19 +37,40 @@ std::string narrow(std::wstring_view w) {
 
 std::string ansi_to_utf8(std::string_view bytes) {
   if (bytes.empty()) return {};
-  // Without MB_ERR_INVALID_CHARS the system maps undecodable bytes to the
-  // code page's default character, which for UTF-8-like code pages is U+FFFD.
-  int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
+  auto convert = [](std::string_view in, DWORD flags, std::wstring& out) {
+    int n = MultiByteToWideChar(CP_ACP, flags, in.data(), static_cast<int>(in.size()), nullptr, 0);
+    if (n <= 0) return false;
+    std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n));
+    MultiByteToWideChar(CP_ACP, flags, in.data(), static_cast<int>(in.size()), out.data() + at, n);
+    return true;
+  };
+  std::wstring w;
+  if (convert(bytes, MB_ERR_INVALID_CHARS, w)) return narrow(w);
+  UINT acp = GetACP();
+  if (acp == CP_UTF8) {
+    // The system itself puts U+FFFD in place of broken sequences here.
+    w.clear();
+    convert(bytes, 0, w);
+    return narrow(w);
+  }
+  // Character by character, so that only what cannot be decoded becomes
+  // U+FFFD (without the check the system would put its default character).
+  w.clear();
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t len =
+        IsDBCSLeadByteEx(acp, static_cast<BYTE>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+    if (!convert(bytes.substr(i, len), MB_ERR_INVALID_CHARS, w)) w += L'\xFFFD';
+    i += len;
+  }
   return narrow(w);
 }
 
 std::string error_text(std::uint32_t code) {
   wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   std::wstring msg = n && buf ? std::wstring(buf, n) : L"";
   if (buf) LocalFree(buf);
   while (!msg.empty() && (msg.back() == L' ' || msg.back() == L'\r' || msg.back() == L'\n' ||

@@ -7,6 +7,7 @@
 //   stdin            reads standard input to its end, prints the byte count
 //   handle H         prints "open" when the handle value H is valid here
 //   sleep FILE       writes its process id to FILE, then sleeps 60 s
+//   params ARGS...   prints the parameter text an elevated relaunch would get
 #include <windows.h>
 
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+
+#include "sysaccess/platform.h"
 
 int main(int argc, char** argv) {
   // Bytes as written: the test decides what a line end is.
@@ -57,9 +60,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "handle" && argc > 2) {
-    HANDLE h = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
+    HANDLE h =
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::strtoull(argv[2], nullptr, 10)));
     DWORD flags = 0;
     std::puts(GetHandleInformation(h, &flags) ? "open" : "closed");
+    return 0;
+  }
+  if (mode == "params") {
+    std::fputs(vantrel::platform::relaunch_parameters().c_str(), stdout);
     return 0;
   }
   if (mode == "sleep" && argc > 2) {

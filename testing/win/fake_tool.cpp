@@ -1,13 +1,18 @@
-// A scripted stand-in for a Windows tool that is missing or a stub under
-// Wine (PowerShell, for one). It appends its arguments, one per line and
-// then a line "--", to the file named by VANTREL_FAKE_LOG, prints the file
-// named by VANTREL_FAKE_OUT byte for byte and ends with the exit code in
-// VANTREL_FAKE_CODE (0 when unset).
+// A scripted stand-in for a Windows tool that is missing or only a stub under
+// Wine (PowerShell, powercfg, schtasks, ...). Copied next to a test under the
+// tool's name, it is found before the system's own (a program's own folder
+// and the current folder come first in the search). It answers from the
+// folder that VANTREL_FAKE_DIR names, by its own base name NAME:
+//   NAME.log  its arguments are appended, one per line, then a line "--"
+//   NAME.out  printed byte for byte (nothing when missing)
+//   NAME.code its exit code (0 when missing)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,16 +21,25 @@ int main(int argc, char** argv) {
   // Bytes as written: the test decides what a line end is.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (const char* log = std::getenv("VANTREL_FAKE_LOG")) {
-    std::ofstream f(log, std::ios::app | std::ios::binary);
-    for (int i = 1; i < argc; ++i) f << argv[i] << "\n";
-    f << "--\n";
+  wchar_t dir_env[MAX_PATH];
+  DWORD len = GetEnvironmentVariableW(L"VANTREL_FAKE_DIR", dir_env, MAX_PATH);
+  if (len == 0 || len >= MAX_PATH) {
+    std::fputs("VANTREL_FAKE_DIR is not set\n", stderr);
+    return 99;
   }
-  if (const char* out = std::getenv("VANTREL_FAKE_OUT")) {
-    std::ifstream f(out, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::fwrite(text.data(), 1, text.size(), stdout);
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::filesystem::path dir(std::wstring(dir_env, len));
+  std::wstring name = std::filesystem::path(std::wstring(self, n)).stem().wstring();
+  {
+    std::ofstream log(dir / (name + L".log"), std::ios::app | std::ios::binary);
+    for (int i = 1; i < argc; ++i) log << argv[i] << "\n";
+    log << "--\n";
   }
-  const char* code = std::getenv("VANTREL_FAKE_CODE");
-  return code ? std::atoi(code) : 0;
+  std::ifstream out(dir / (name + L".out"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  int code = 0;
+  if (std::ifstream c(dir / (name + L".code")); c) c >> code;
+  return code;
 }
