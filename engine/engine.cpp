@@ -12,23 +12,13 @@
 
 #include "engine/engine_platform.h"
 #include "engine/preview_value.h"
-#include "engine/text_util.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 
 namespace vantrel {
 namespace {
 
 std::string session_stamp(const std::tm& t) { return fmt::format("{:%Y%m%d_%H%M%S}", t); }
-
-std::string error_text(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // Reads a whole file as bytes; throws std::runtime_error when it cannot.
 std::string read_file(const std::filesystem::path& file) {

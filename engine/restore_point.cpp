@@ -1,20 +1,10 @@
 #include "engine/restore_point.h"
 
-#include "engine/text_util.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/sim_backend.h"
 
 namespace vantrel {
 namespace {
-
-std::string error_text(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // Inside a single-quoted PowerShell text a quote is written twice. PowerShell
 // also takes the typographic single quotes (U+2018 to U+201B) as quotes, so
