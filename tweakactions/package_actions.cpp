@@ -1,5 +1,6 @@
 #include "tweakactions/package_actions.h"
 
+#include "tweakactions/command_actions.h"
 #include "tweakactions/text_util.h"
 
 namespace vantrel {
@@ -81,8 +82,9 @@ Record Feature::backup(Backend& b, const MachineFacts&) const {
 
 void Feature::_do(Backend& b, bool on) const {
   const std::string verb = on ? "/Enable-Feature" : "/Disable-Feature";
-  const CmdResult r = b.run("DISM /Online " + verb + " /FeatureName:" + name + (on ? " /All" : "") +
-                            " /NoRestart /Quiet");
+  const CmdResult r = b.run(
+      "DISM /Online " + verb + " /FeatureName:" + name + (on ? " /All" : "") + " /NoRestart /Quiet",
+      MAINTENANCE_TIMEOUT);
   if (r.timed_out || (r.code != 0 && r.code != 3010)) {
     throw BackendError("DISM " + verb + " " + name + " failed (" + std::to_string(r.code) +
                        "): " + detail::cut_code_points(detail::trim(r.out), 300));
