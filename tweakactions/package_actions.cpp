@@ -1,5 +1,6 @@
 #include "tweakactions/package_actions.h"
 
+#include "sysaccess/text_util.h"
 #include "tweakactions/command_actions.h"
 #include "tweakactions/text_util.h"
 
@@ -11,20 +12,7 @@ using detail::refuse_undo;
 
 Appx::Appx(std::string pattern_) : pattern(std::move(pattern_)) {}
 
-std::regex Appx::_rx() const {
-  static const std::string kSpecial = R"(\^$.|?*+()[]{})";
-  std::string rx = "^";
-  for (char c : pattern) {
-    if (c == '*') {
-      rx += ".*";
-    } else {
-      if (kSpecial.find(c) != std::string::npos) rx += '\\';
-      rx += c;
-    }
-  }
-  rx += "$";
-  return std::regex(rx, std::regex::icase);
-}
+std::regex Appx::_rx() const { return package_wildcard(pattern); }
 
 Check Appx::check(Backend& b, const MachineFacts&) const {
   const auto names = b.appx_names();
