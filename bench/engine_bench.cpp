@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/text_util.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/sim_backend.h"
 #include "tweakactions/registry_actions.h"
 

@@ -347,20 +347,273 @@ TEST(Apply, SessionIdTakesACounterWhileTheNameIsTaken) {
   EXPECT_EQ(f.lines.front(), "Restore point: Restore point created.");
 }
 
-TEST(Apply, AnotherRunTakingTheNameMeanwhileGetsTheNextId) {
-  Fixture f;
-  auto undo = f.tmp.data() / "undo";
-  std::vector<std::string> j;
-  Script other;  // the other run claims the name between the test and the first save
-  other.on_apply = [&](Record&) {
-    test::write_file(undo / "session_20260309_101112.json", "mine");
+// Another run starting in the same second claims names the same exclusive
+// way; it must find this run's name taken before the restore point is named.
+TEST(Apply, SessionNameIsClaimedBeforeTheRestorePointNamesIt) {
+  for (bool applies : {true, false}) {
+    Fixture f;
+    auto undo = f.tmp.data() / "undo";
+    std::vector<std::string> j;
+    Script s;
+    s.apply_throws = !applies;
+    auto e =
+        f.make({{.id = "t", .cat = "c", .name = "T", .desc = "", .actions = {scripted("a", j, s)}}},
+               /*sim=*/false);
+    const auto planted = undo / "session_20260309_101112.json";
+    test::write_file(planted, "{}");
+    std::string described;
+    bool claimed_first = false;
+    e->restore_call = [&](const RPInfo& info, SMStatus&) {
+      if (info.dwEventType == 100) {
+        std::u16string d(info.szDescription);
+        described.assign(d.begin(), d.end());
+        auto name =
+            undo / ("session_" + described.substr(std::string("Vantrel PC ").size()) + ".json");
+        claimed_first = std::filesystem::exists(name);
+        if (!claimed_first) test::write_file(name, "the other run");
+      }
+      return true;
+    };
+    auto r = e->apply(test::pick(*e, {"t"}), f.sink);
+    EXPECT_EQ(described, "Vantrel PC 20260309_101112_2") << applies;
+    EXPECT_TRUE(claimed_first) << applies;
+    EXPECT_EQ(test::slurp(planted), "{}");
+    if (applies) {
+      ASSERT_TRUE(r.session_file);
+      EXPECT_EQ(path_from_utf8(*r.session_file), undo / "session_20260309_101112_2.json");
+      EXPECT_EQ(read_json(undo / "session_20260309_101112_2.json")["session"], "20260309_101112_2");
+      EXPECT_EQ(undo_files(f.tmp).size(), 2u);
+    } else {
+      EXPECT_FALSE(r.session_file);
+      EXPECT_EQ(undo_files(f.tmp), std::vector<std::filesystem::path>{planted});
+    }
+  }
+}
+
+// A run that ends on an error before anything is recorded leaves no file,
+// whichever step the error comes from.
+TEST(Apply, RunEndingOnAnErrorBeforeAnyItemLeavesNoFile) {
+  struct Case {
+    std::string name;
+    bool sim = true;
+    std::vector<std::string> sink_raises_on{};  // line endings
+    int progress_raises_at = -1;                // index
+    bool block_first_save = false;
+    bool restore_point_read_fails = false;
   };
-  auto e = f.make(
-      {{.id = "t", .cat = "c", .name = "T", .desc = "", .actions = {scripted("a", j, other)}}});
-  auto r = e->apply(test::pick(*e, {"t"}));
-  EXPECT_EQ(test::slurp(undo / "session_20260309_101112.json"), "mine");
-  EXPECT_EQ(path_from_utf8(*r.session_file), undo / "session_20260309_101112_2.json");
-  EXPECT_EQ(read_json(undo / "session_20260309_101112_2.json")["session"], "20260309_101112_2");
+  const std::vector<Case> cases = {
+      {.name = "withdrawn, then its FAIL line raises",
+       .sink_raises_on = {"OK    One", "FAIL  One: console gone (rolled back)"}},
+      {.name = "first save fails, then its FAIL line raises",
+       .sink_raises_on = {"(rolled back)"},
+       .block_first_save = true},
+      {.name = "withdrawn, then progress raises",
+       .sink_raises_on = {"OK    One"},
+       .progress_raises_at = 1},
+      {.name = "progress raises before the first tweak", .progress_raises_at = 0},
+      {.name = "restore point line raises", .sim = false, .sink_raises_on = {"point created."}},
+      {.name = "restore point cannot read its value",
+       .sim = false,
+       .restore_point_read_fails = true},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    auto undo = f.tmp.data() / "undo";
+    std::vector<std::string> j;
+    Script block;
+    if (c.block_first_save) {
+      block.on_apply = [&](Record&) {
+        std::filesystem::create_directory(undo / "session_20260309_101112.json.tmp");
+      };
+    }
+    auto e = f.make(
+        {{.id = "one",
+          .cat = "c",
+          .name = "One",
+          .desc = "",
+          .actions = {set_value(K, "A", 1), scripted("b", j, block)}},
+         {.id = "two", .cat = "c", .name = "Two", .desc = "", .actions = {set_value(K, "B", 2)}}},
+        c.sim);
+    e->restore_call = [](const RPInfo&, SMStatus&) { return true; };
+    if (c.restore_point_read_fails) f.fb->fail_nth("reg_get", 1, "cannot read");
+    Sink sink = [&](const std::string& l) {
+      for (const auto& end : c.sink_raises_on) {
+        if (l.ends_with(end)) throw std::runtime_error("console gone");
+      }
+    };
+    Progress progress = [&](std::size_t i, std::size_t, const std::string&) {
+      if (static_cast<int>(i) == c.progress_raises_at) throw std::runtime_error("window gone");
+    };
+    EXPECT_ANY_THROW(e->apply(test::pick(*e, {"one", "two"}), sink, true, progress)) << c.name;
+    for (const auto& file : undo_files(f.tmp)) {
+      EXPECT_FALSE(file.extension() == ".json") << c.name << ": " << file;
+    }
+    EXPECT_FALSE(f.mem->reg_get(K, "A")) << c.name;
+    EXPECT_EQ(f.fb->count("invalidate"), 0) << c.name;
+  }
+}
+
+// Two tweaks recorded, then an error outside the third tweak's own step (or,
+// all three recorded, from the final progress call): the error ends the run
+// with no final save and no invalidate, and the file stays as last written.
+TEST(Apply, ErrorOutsideATweakKeepsTheFileAsLastWritten) {
+  enum Where { kProgress, kSkipLine, kFailLine, kDone };
+  for (Where where : {kProgress, kSkipLine, kFailLine, kDone}) {
+    Fixture f;
+    std::vector<std::string> j;
+    Script third;
+    third.answer = where == kSkipLine ? Check::Applied : Check::NotApplied;
+    third.apply_throws = where == kFailLine;
+    auto e = f.make({
+        {.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}},
+        {.id = "two", .cat = "c", .name = "Two", .desc = "", .actions = {set_value(K, "B", 2)}},
+        {.id = "three",
+         .cat = "c",
+         .name = "Three",
+         .desc = "",
+         .actions = {scripted("x", j, third)}},
+    });
+    // Stamps the file before raising: a later save would drop the stamp.
+    auto stamp_and_raise = [&] {
+      auto files = undo_files(f.tmp);
+      ASSERT_EQ(files.size(), 1u);
+      Json s = read_json(files[0]);
+      s["stamp"] = true;
+      test::write_file(files[0], s.dump());
+      throw std::runtime_error("gone");
+    };
+    std::vector<std::string> labels;
+    Sink sink = [&](const std::string& l) {
+      if ((where == kSkipLine && l.ends_with("skip  Three (already applied)")) ||
+          (where == kFailLine && l.ends_with("(rolled back)"))) {
+        stamp_and_raise();
+      }
+    };
+    Progress progress = [&](std::size_t, std::size_t, const std::string& label) {
+      labels.push_back(label);
+      if ((where == kProgress && label == "Three") || (where == kDone && label == "done")) {
+        stamp_and_raise();
+      }
+    };
+    EXPECT_THROW(e->apply(test::pick(*e, {"one", "two", "three"}), sink, true, progress),
+                 std::runtime_error)
+        << where;
+    auto files = undo_files(f.tmp);
+    ASSERT_EQ(files.size(), 1u) << where;
+    Json s = read_json(files[0]);
+    EXPECT_TRUE(s.contains("stamp")) << where;
+    ASSERT_EQ(s["items"].size(), where == kDone ? 3u : 2u) << where;
+    EXPECT_EQ(s["items"][1]["id"], "two") << where;
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "done"), where == kDone ? 1 : 0) << where;
+    EXPECT_EQ(f.fb->count("invalidate"), 0) << where;
+    EXPECT_TRUE(f.mem->reg_get(K, "B")) << where;  // stays applied
+  }
+}
+
+// Right after a withdrawal the file holds the items left; with none left it
+// is back to the bare claim, and a later success still takes the same name.
+TEST(Apply, WithdrawalShowsOnDiskAtOnce) {
+  for (bool first_applies : {true, false}) {
+    Fixture f;
+    std::optional<std::string> seen;
+    Script peek;
+    peek.on_apply = [&](Record&) {
+      auto files = undo_files(f.tmp);
+      if (files.size() == 1) seen = test::slurp(files[0]);
+    };
+    std::vector<std::string> j;
+    auto e = f.make({
+        {.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}},
+        {.id = "two", .cat = "c", .name = "Two", .desc = "", .actions = {set_value(K, "B", 2)}},
+        {.id = "three",
+         .cat = "c",
+         .name = "Three",
+         .desc = "",
+         .actions = {scripted("p", j, peek)}},
+    });
+    Sink sink = [&](const std::string& l) {
+      if (l.ends_with("OK    Two")) throw std::runtime_error("console gone");
+    };
+    std::vector<std::string> ids = {"two", "three"};
+    if (first_applies) ids.insert(ids.begin(), "one");
+    auto r = e->apply(test::pick(*e, ids), sink);
+    ASSERT_TRUE(seen) << first_applies;
+    if (first_applies) {
+      Json s = Json::parse(*seen);
+      ASSERT_EQ(s["items"].size(), 1u);
+      EXPECT_EQ(s["items"][0]["id"], "one");
+    } else {
+      EXPECT_EQ(*seen, "");
+    }
+    ASSERT_TRUE(r.session_file);
+    EXPECT_EQ(path_from_utf8(*r.session_file),
+              f.tmp.data() / "undo" / "session_20260309_101112.json");
+    Json s = read_json(path_from_utf8(*r.session_file));
+    EXPECT_EQ(s["items"].size(), first_applies ? 2u : 1u);
+    EXPECT_EQ(s["items"].back()["id"], "three");
+  }
+}
+
+TEST(Apply, RestorePointLinesOnARealPc) {
+  struct Case {
+    std::string name;
+    bool restore_point = true;
+    bool refuse = false;
+    bool value_existed = false;
+    bool put_back_fails = false;
+    std::vector<std::string> lines;
+  };
+  const std::string PUT_BACK =
+      "WARNING restore point: could not put back SystemRestorePointCreationFrequency: "
+      "Access denied";
+  const std::vector<Case> cases = {
+      {.name = "created", .lines = {"Restore point: Restore point created.", "OK    One"}},
+      {.name = "refused",
+       .refuse = true,
+       .lines = {"WARNING restore point: Windows refused the restore point (code 5).",
+                 "OK    One"}},
+      {.name = "put back fails, value was absent",
+       .put_back_fails = true,
+       .lines = {"Restore point: Restore point created.", PUT_BACK, "OK    One"}},
+      {.name = "put back fails, value was there",
+       .value_existed = true,
+       .put_back_fails = true,
+       .lines = {"Restore point: Restore point created.", PUT_BACK, "OK    One"}},
+      {.name = "not asked for", .restore_point = false, .lines = {"OK    One"}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    auto e = f.make(
+        {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}},
+        /*sim=*/false);
+    ASSERT_FALSE(f.fb->sim());
+    if (c.value_existed) {
+      f.mem->reg_set(SR_FREQ_KEY, SR_FREQ_VALUE, std::uint64_t{1440}, REG_DWORD_T);
+    }
+    if (c.put_back_fails) {
+      // Held at 0 is the first write; putting back is the second, or a removal.
+      if (c.value_existed) {
+        f.fb->fail_nth("reg_set", 2, "Access denied");
+      } else {
+        f.fb->fail_nth("reg_del_value", 1, "Access denied");
+      }
+    }
+    int calls = 0;
+    e->restore_call = [&](const RPInfo&, SMStatus& st) {
+      ++calls;
+      st.nStatus = 5;
+      return !c.refuse;
+    };
+    auto r = e->apply(test::pick(*e, {"one"}), f.sink, c.restore_point);
+    EXPECT_EQ(f.lines, c.lines) << c.name;
+    EXPECT_EQ(r.ok, std::vector<std::string>{"one"}) << c.name;
+    EXPECT_TRUE(f.mem->reg_get(K, "A")) << c.name;
+    EXPECT_EQ(calls, !c.restore_point ? 0 : c.refuse ? 1 : 2) << c.name;
+    if (!c.restore_point) {
+      EXPECT_EQ(f.fb->count("reg_set"), 1);  // the tweak's own write only
+      EXPECT_FALSE(f.mem->reg_get(SR_FREQ_KEY, SR_FREQ_VALUE));
+    }
+  }
 }
 
 TEST(Apply, EmptyListAndAllSkipped) {

@@ -12,23 +12,13 @@
 
 #include "engine/engine_platform.h"
 #include "engine/preview_value.h"
-#include "engine/text_util.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 
 namespace vantrel {
 namespace {
 
 std::string session_stamp(const std::tm& t) { return fmt::format("{:%Y%m%d_%H%M%S}", t); }
-
-std::string error_text(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // Reads a whole file as bytes; throws std::runtime_error when it cannot.
 std::string read_file(const std::filesystem::path& file) {
@@ -118,39 +108,45 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
   session["items"] = Json::array();
   Json& items = session["items"];
 
+  // The name is claimed exclusively before the restore point takes the id,
+  // so that another run starting in the same second (the window and the
+  // command line) takes the next id instead of this file, and the restore
+  // point always names the session it belongs to.
   const std::filesystem::path undo_dir = data_dir() / "undo";
   std::filesystem::path path = undo_dir / ("session_" + id + ".json");
-  int n = 2;
-  auto next_id = [&] {
-    id = session_stamp(clock_()) + "_" + std::to_string(n++);
+  for (int n = 2; !engine_platform::create_new_file(path); ++n) {
+    id = session_stamp(clock_()) + "_" + std::to_string(n);
     session["session"] = id;
     path = undo_dir / ("session_" + id + ".json");
-  };
-  while (std::filesystem::exists(path)) next_id();
+  }
+  // Until its first item the file is an empty claim, which a run that records
+  // nothing must not leave behind, however it ends (an error of `progress`
+  // or `sink` included).
+  struct DropBareClaim {
+    const std::filesystem::path& path;
+    const Json& items;
+    ~DropBareClaim() {
+      if (!items.empty()) return;
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  } drop_bare_claim{path, items};
 
   ApplyResult r;
   r.session_file = path_to_utf8(path);
 
   if (restore_point && !b->sim()) {
-    auto [ok, msg] = create_restore_point(*b, "Vantrel PC " + id, restore_call);
+    std::optional<std::string> put_back_error;
+    auto [ok, msg] = create_restore_point(*b, "Vantrel PC " + id, restore_call, &put_back_error);
     log((ok ? "Restore point: " : "WARNING restore point: ") + msg, sink);
-  }
-
-  // The existence test above cannot stop another run (the window and the
-  // command line) from taking the same name meanwhile: the file is claimed
-  // exclusively at its first save, and a clash takes the next id.
-  bool claimed = false;
-  auto save = [&] {
-    while (!claimed) {
-      if (engine_platform::create_new_file(path)) {
-        claimed = true;
-      } else {
-        next_id();
-      }
+    // The restore point may well exist, but the user's own limit on them is
+    // left changed: that must not read as a plain success.
+    if (put_back_error) {
+      log("WARNING restore point: could not put back " + std::string(SR_FREQ_VALUE) + ": " +
+              *put_back_error,
+          sink);
     }
-    r.session_file = path_to_utf8(path);
-    _save(path, session);
-  };
+  }
 
   const std::size_t total = list.size();
   for (std::size_t i = 0; i < total; ++i) {
@@ -175,7 +171,7 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
       items.push_back(Json{
           {"id", t.id}, {"name", t.name}, {"reverted", false}, {"backups", std::move(backups)}});
       recorded = true;
-      save();
+      _save(path, session);
       on_disk = true;
       r.ok.push_back(t.id);
       counted = true;
@@ -206,7 +202,12 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
       r.reboot = reboot_before;
       if (on_disk) {
         try {
-          _save(path, session);
+          if (items.empty()) {
+            // Back to the bare claim: the name stays this run's.
+            write_text(path, "");
+          } else {
+            _save(path, session);
+          }
         } catch (...) {
           // The final save (or, with no item left, the removal of the file)
           // still drops it; until then undoing it would only write back the
@@ -220,14 +221,9 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
   if (progress) progress(total, total, "done");
 
   if (!items.empty()) {
-    save();
+    _save(path, session);
   } else {
-    // A file claimed for this run but left without items records nothing.
-    if (claimed) {
-      std::error_code ec;
-      std::filesystem::remove(path, ec);
-    }
-    r.session_file.reset();
+    r.session_file.reset();  // the bare claim goes on the way out
   }
   b->invalidate();
   return r;
@@ -343,9 +339,14 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
       log(line, sink);
     }
   } catch (...) {
-    // Keep the marks of the reverts already made, so they are not redone.
+    // Keep the marks of the reverts already made, so they are not redone,
+    // and drop the listings those reverts may have made stale.
     try {
       _save(file, data);
+    } catch (...) {
+    }
+    try {
+      b->invalidate();
     } catch (...) {
     }
     throw;
@@ -398,15 +399,17 @@ void Engine::save_profile(const std::filesystem::path& file, const std::vector<s
 }
 
 std::vector<std::string> Engine::load_profile(const std::filesystem::path& file) {
-  const std::string shown = path_to_utf8(file);
-  Json profile = Json::parse(read_file(file), nullptr, false);
-  auto not_profile = std::runtime_error("Not a Vantrel PC profile: " + shown);
-  if (profile.is_discarded() || !profile.is_object()) throw not_profile;
-  auto list = profile.find("tweaks");
-  if (list == profile.end() || !list->is_array()) throw not_profile;
+  // Errors of the file and of the JSON pass up as they are. Only the list
+  // itself is checked, so that no caller ever meets an id that is no text.
+  const Json profile = Json::parse(read_file(file));
+  const Json& list = profile.at("tweaks");
+  auto not_profile = [&] {
+    return std::runtime_error("Not a Vantrel PC profile: " + path_to_utf8(file));
+  };
+  if (!list.is_array()) throw not_profile();
   std::vector<std::string> ids;
-  for (const auto& id : *list) {
-    if (!id.is_string()) throw not_profile;
+  for (const auto& id : list) {
+    if (!id.is_string()) throw not_profile();
     ids.push_back(id.get<std::string>());
   }
   return ids;

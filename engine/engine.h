@@ -71,9 +71,11 @@ class Engine {
   std::vector<std::string> preview(const std::vector<const Tweak*>& tweaks) const;
 
   // Applies the tweaks in order, rolling back each one that fails, and records
-  // the applied ones in a new undo session file. A failing tweak never ends
-  // the run; errors of `progress`, of `sink` outside a tweak's own step, of
-  // the restore point and of the final save do, and pass up.
+  // the applied ones in a new undo session file, whose name is claimed (as an
+  // empty file) before the restore point and removed again when the run ends
+  // without an item. A failing tweak never ends the run; errors of claiming
+  // the name, of `progress`, of `sink` outside a tweak's own step, of the
+  // restore point and of the final save do, and pass up.
   ApplyResult apply(const std::vector<const Tweak*>& tweaks, const Sink& sink = {},
                     bool restore_point = true, const Progress& progress = {});
   // Writes `session` to `path` whole (a ".tmp" beside it, then one move).
@@ -96,9 +98,10 @@ class Engine {
   // Writes the profile (ids sorted, pure ASCII). Errors pass up.
   static void save_profile(const std::filesystem::path& file, const std::vector<std::string>& ids);
   // The ids of a profile, unchecked against the catalog. Throws
-  // std::runtime_error "Not a Vantrel PC profile: <file>" for a file that is
-  // not one (not JSON, no list of id texts under "tweaks"), and "Cannot read
-  // <file>" for one that cannot be read.
+  // std::runtime_error "Cannot read <file>" for a file that cannot be read,
+  // the JSON library's Json::exception (a std::exception) for text that is
+  // not JSON or has no "tweaks", and std::runtime_error "Not a Vantrel PC
+  // profile: <file>" when "tweaks" is not a list of texts.
   static std::vector<std::string> load_profile(const std::filesystem::path& file);
 
  private:

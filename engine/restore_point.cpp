@@ -1,20 +1,10 @@
 #include "engine/restore_point.h"
 
-#include "engine/text_util.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/sim_backend.h"
 
 namespace vantrel {
 namespace {
-
-std::string error_text(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return ex.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // Inside a single-quoted PowerShell text a quote is written twice. PowerShell
 // also takes the typographic single quotes (U+2018 to U+201B) as quotes, so
@@ -39,7 +29,9 @@ std::string ps_single_quoted(const std::string& text) {
 }  // namespace
 
 std::pair<bool, std::string> create_restore_point(Backend& b, const std::string& description,
-                                                  const RestorePointCall& call) {
+                                                  const RestorePointCall& call,
+                                                  std::optional<std::string>* put_back_error) {
+  if (put_back_error) put_back_error->reset();
   if (b.sim()) {
     if (auto* sim = dynamic_cast<SimBackend*>(&b)) sim->record("restore point: " + description);
     return {true, "simulated"};
@@ -95,8 +87,12 @@ std::pair<bool, std::string> create_restore_point(Backend& b, const std::string&
       b.reg_set(SR_FREQ_KEY, SR_FREQ_VALUE, old->data, old->type);
     }
   } catch (...) {
-    result.second += " (could not put back " + std::string(SR_FREQ_VALUE) + ": " +
-                     error_text(std::current_exception()) + ")";
+    std::string err = error_text(std::current_exception());
+    if (put_back_error) {
+      *put_back_error = err;
+    } else {
+      result.second += " (could not put back " + std::string(SR_FREQ_VALUE) + ": " + err + ")";
+    }
   }
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -45,10 +46,14 @@ inline constexpr const char* SR_FREQ_VALUE = "SystemRestorePointCreationFrequenc
 // show). The simulated PC only records it. On a real PC the creation-frequency
 // value is held at 0 meanwhile and put back after in every outcome; an error
 // of the System Restore call falls back to PowerShell's Checkpoint-Computer.
-// Throws only when reading the creation-frequency value fails; a failure to
-// put it back is told in the message. `call` empty means the system's.
-std::pair<bool, std::string> create_restore_point(Backend& b, const std::string& description,
-                                                  const RestorePointCall& call = {});
+// Throws only when reading the creation-frequency value fails. A failure to
+// put it back does not change `ok`: when `put_back_error` is given it
+// receives that error's message (none when the value came back),
+// else the message ends with " (could not put back <value>: <error>)".
+// `call` empty means the system's.
+std::pair<bool, std::string> create_restore_point(
+    Backend& b, const std::string& description, const RestorePointCall& call = {},
+    std::optional<std::string>* put_back_error = nullptr);
 
 // Turns System Protection on for the system drive; the PowerShell result as
 // it came (success is exit code 0).

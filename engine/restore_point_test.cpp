@@ -150,6 +150,22 @@ TEST(RestorePoint, FailingToPutTheValueBackIsToldNotThrown) {
     EXPECT_EQ(got.second,
               "Restore point created. (could not put back SystemRestorePointCreationFrequency: "
               "Access denied writing SR)");
+    // Asked for apart, the error leaves the message as it is.
+    std::optional<std::string> put_back = "stale";
+    if (!existed) reg.reg_del_value(SR_FREQ_KEY, SR_FREQ_VALUE);  // left at 0 above
+    if (existed) {
+      b.fail_nth("reg_set", 2, "Access denied writing SR");
+    } else {
+      b.fail_nth("reg_del_value", 1, "Access denied writing SR");
+    }
+    got = create_restore_point(
+        b, "d", [](const RPInfo&, SMStatus&) { return true; }, &put_back);
+    EXPECT_EQ(got, std::make_pair(true, std::string("Restore point created.")));
+    EXPECT_EQ(put_back, "Access denied writing SR");
+    got = create_restore_point(
+        b, "d", [](const RPInfo&, SMStatus&) { return true; }, &put_back);
+    EXPECT_EQ(got, std::make_pair(true, std::string("Restore point created.")));
+    EXPECT_FALSE(put_back);
   }
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/text_util.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/backend.h"
 #include "tweakactions/action.h"
 

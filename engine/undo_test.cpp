@@ -27,14 +27,17 @@ struct UndoFixture {
   vantrel::testing::TempDir tmp;
   FakeClock clock{2026, 3, 9, 10, 0, 0};
   test::MemBackend* mem = nullptr;
+  vantrel::testing::FaultBackend* fb = nullptr;
   std::vector<std::string> lines;
   Sink sink = [this](const std::string& l) { lines.push_back(l.substr(10)); };
   std::vector<std::string> journal;
   std::unique_ptr<Engine> e;
 
   explicit UndoFixture(std::vector<Tweak> list) {
-    auto b = std::make_unique<test::MemBackend>();
-    mem = b.get();
+    auto inner = std::make_unique<test::MemBackend>();
+    mem = inner.get();
+    auto b = std::make_unique<vantrel::testing::FaultBackend>(std::move(inner));
+    fb = b.get();
     e = std::make_unique<Engine>(std::move(list), std::move(b), clock.fn());
   }
   std::filesystem::path run(const std::vector<std::string>& ids) {
@@ -174,7 +177,9 @@ TEST(UndoSession, UnexpectedErrorKeepsTheMarksMadeSoFar) {
   Sink sink = [](const std::string& l) {
     if (l.ends_with("UNDO  B")) throw std::runtime_error("window closed");
   };
+  const int invalidated = f.fb->count("invalidate");
   EXPECT_THROW(f.e->undo_session(file, {}, sink), std::runtime_error);
+  EXPECT_EQ(f.fb->count("invalidate"), invalidated + 1);  // reverts were made
   Json items = read_json(file)["items"];
   EXPECT_EQ(items[2]["reverted"], true);
   EXPECT_EQ(items[1]["reverted"], true);  // reverted before its line failed
@@ -208,6 +213,22 @@ TEST(UndoTweaks, OneStepBackPerIdNewestSessionFirst) {
   EXPECT_TRUE(f.lines.empty());
 }
 
+TEST(UndoTweaks, ListedSessionWithoutItemsEndsTheCall) {
+  UndoFixture f(three_values());
+  f.run({"a"});
+  auto applied = f.mem->values;
+  auto bad = f.tmp.data() / "undo" / "session_20991231_235959.json";  // the newest
+  test::write_file(bad, R"({"session": "20991231_235959"})");
+  try {
+    f.e->undo_tweaks({"a"}, f.sink);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Undo session " + path_to_utf8(bad) + " has no list of items");
+  }
+  EXPECT_EQ(f.mem->values, applied);  // the older session was not reached
+  EXPECT_TRUE(f.lines.empty());
+}
+
 TEST(Profiles, ExactTextAndRoundTrip) {
   vantrel::testing::TempDir tmp;
   auto file = tmp.path() / "VantrelPC_profile_v1.json";
@@ -224,21 +245,42 @@ TEST(Profiles, ExactTextAndRoundTrip) {
   EXPECT_TRUE(Engine::load_profile(file).empty());
 }
 
-TEST(Profiles, AnythingElseIsNotAProfile) {
+// File and JSON errors come as they are; only a "tweaks" that is no list of
+// id texts is refused by name.
+TEST(Profiles, ErrorsOfLoading) {
   vantrel::testing::TempDir tmp;
   auto file = tmp.path() / "p.json";
-  for (std::string bad :
-       {"", "{oops", "[]", R"({"app": "x"})", R"({"tweaks": "a"})", R"({"tweaks": ["a", 1]})",
-        R"({"tweaks": {"a": 1}})", R"({"tweaks": [null]})"}) {
-    test::write_file(file, bad);
+  enum Kind { kJson, kNotProfile };
+  const std::vector<std::pair<std::string, Kind>> cases = {
+      {"", kJson},
+      {"{oops", kJson},
+      {"[]", kJson},
+      {R"({"app": "x"})", kJson},
+      {R"({"tweaks": "a"})", kNotProfile},
+      {R"({"tweaks": ["a", 1]})", kNotProfile},
+      {R"({"tweaks": {"a": 1}})", kNotProfile},
+      {R"({"tweaks": [null]})", kNotProfile},
+  };
+  for (const auto& [text, kind] : cases) {
+    test::write_file(file, text);
     try {
       Engine::load_profile(file);
-      ADD_FAILURE() << bad;
+      ADD_FAILURE() << text;
+    } catch (const Json::exception& e) {
+      EXPECT_EQ(kind, kJson) << text << ": " << e.what();
+      EXPECT_TRUE(std::string(e.what()).starts_with("[json.exception.")) << text;
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "Not a Vantrel PC profile: " + path_to_utf8(file)) << bad;
+      EXPECT_EQ(kind, kNotProfile) << text << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), "Not a Vantrel PC profile: " + path_to_utf8(file)) << text;
     }
   }
-  EXPECT_THROW(Engine::load_profile(tmp.path() / "missing.json"), std::runtime_error);
+  auto missing = tmp.path() / "missing.json";
+  try {
+    Engine::load_profile(missing);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read " + path_to_utf8(missing));
+  }
 }
 
 }  // namespace

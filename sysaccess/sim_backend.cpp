@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "sysaccess/text_util.h"
+
 namespace vantrel {
 
 namespace {
@@ -46,24 +48,6 @@ CodePoint decode_utf8(std::string_view s, std::size_t i) {
   }
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
   return {cp, len};
-}
-
-void encode_utf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Every mapping here stays within one UTF-8 length class.
@@ -492,23 +476,6 @@ std::string new_guid() {
                      hi & 0xFFFF, lo >> 48, lo & 0xFFFFFFFFFFFFull);
 }
 
-// "*" stands for any run of characters, everything else for itself, and the
-// whole name must match, in any letter case.
-std::regex wildcard(const std::string& pattern) {
-  static const std::string kSpecial = R"(\^$.|?*+()[]{})";
-  std::string expr = "^";
-  for (char c : pattern) {
-    if (c == '*') {
-      expr += "[^\\n]*";
-    } else {
-      if (kSpecial.find(c) != std::string::npos) expr += '\\';
-      expr += c;
-    }
-  }
-  expr += '$';
-  return std::regex(expr, std::regex::ECMAScript | std::regex::icase);
-}
-
 // The package pattern of the first "Get-AppxPackage -Name '<pattern>'" that
 // "Remove-AppxPackage" follows on the same line. Matched by hand: a regular
 // expression here recurses once per character and overflows the stack on the
@@ -608,7 +575,7 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
 CmdResult SimBackend::ps(const std::string& script, double /*timeout*/) {
   record("PS> " + script);
   if (auto pattern = removal_pattern(script)) {
-    std::regex name = wildcard(*pattern);
+    std::regex name = package_wildcard(*pattern);
     std::set<std::string> kept;
     for (const auto& n : appx) {
       if (!std::regex_search(n, name)) kept.insert(n);

@@ -23,13 +23,35 @@ std::string output_part(const CmdResult& r) {
 
 }  // namespace
 
+double timeout_for(std::string_view command) {
+  const auto begin = command.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return DEFAULT_TIMEOUT;
+  command.remove_prefix(begin);
+  std::string_view word;
+  if (command.front() == '"') {
+    word = command.substr(1, command.find('"', 1) - 1);
+  } else {
+    word = command.substr(0, command.find_first_of(" \t"));
+  }
+  if (const auto slash = word.find_last_of("\\/"); slash != std::string_view::npos) {
+    word.remove_prefix(slash + 1);
+  }
+  std::string name = detail::lower(word);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+    name.resize(name.size() - 4);
+  for (const char* slow : {"sfc", "dism", "compact", "chkdsk"}) {
+    if (name == slow) return MAINTENANCE_TIMEOUT;
+  }
+  return DEFAULT_TIMEOUT;
+}
+
 Cmd::Cmd(std::string apply_cmd_, std::optional<std::string> revert_cmd_, CheckFn check_fn_,
-         std::vector<std::int64_t> ok_codes_, double timeout_)
+         std::vector<std::int64_t> ok_codes_, std::optional<double> timeout_)
     : apply_cmd(std::move(apply_cmd_)),
       revert_cmd(std::move(revert_cmd_)),
       check_fn(std::move(check_fn_)),
       ok_codes(std::move(ok_codes_)),
-      timeout(timeout_) {}
+      timeout(timeout_.value_or(timeout_for(apply_cmd))) {}
 
 Check Cmd::check(Backend& b, const MachineFacts& ctx) const {
   return check_fn ? check_fn(b, ctx) : Check::Unknown;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tweakactions/action.h"
@@ -19,13 +20,19 @@ using CheckFn = std::function<Check(Backend&, const MachineFacts&)>;
 // run far beyond the backend's default ten minutes on a slow disk.
 inline constexpr double MAINTENANCE_TIMEOUT = 4 * 3600;
 
+// MAINTENANCE_TIMEOUT when the command's first word (its folder and quotes
+// left off) is sfc, dism, compact or chkdsk, in any letter case, with or
+// without ".exe"; DEFAULT_TIMEOUT otherwise.
+double timeout_for(std::string_view command);
+
 class Cmd : public Action {
  public:
   // `apply_cmd` and `revert_cmd` may hold {placeholders}, filled at each run.
-  // `ok_codes`: the exit codes that mean success. `timeout` in seconds.
+  // `ok_codes`: the exit codes that mean success. `timeout` in seconds,
+  // without one timeout_for(apply_cmd).
   explicit Cmd(std::string apply_cmd, std::optional<std::string> revert_cmd = std::nullopt,
                CheckFn check_fn = nullptr, std::vector<std::int64_t> ok_codes = {0},
-               double timeout = DEFAULT_TIMEOUT);
+               std::optional<double> timeout = std::nullopt);
 
   std::string_view kind() const override { return "cmd"; }
   // True exactly when an undo command is given.

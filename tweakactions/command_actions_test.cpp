@@ -85,6 +85,34 @@ TEST(Cmd, PassesItsTimeOutAndFillsPlaceholders) {
   EXPECT_EQ(b.commands.size(), 4u);
 }
 
+TEST(Cmd, MaintenanceCommandsGetTheLongTimeOut) {
+  const std::pair<const char*, double> cases[] = {
+      {R"(sfc /scannow)", MAINTENANCE_TIMEOUT},
+      {R"(DISM /Online /Cleanup-Image /StartComponentCleanup)", MAINTENANCE_TIMEOUT},
+      {R"(Dism.exe /Online /Cleanup-Image /RestoreHealth)", MAINTENANCE_TIMEOUT},
+      {R"(compact.EXE /CompactOS:always)", MAINTENANCE_TIMEOUT},
+      {R"(  chkdsk %SystemDrive% /scan)", MAINTENANCE_TIMEOUT},
+      {R"(%SystemRoot%\System32\sfc.exe /scannow)", MAINTENANCE_TIMEOUT},
+      {R"("C:\Windows\System32\chkdsk.exe" C: /scan)", MAINTENANCE_TIMEOUT},
+      {R"(ipconfig /flushdns)", DEFAULT_TIMEOUT},
+      {R"(sfcx /scannow)", DEFAULT_TIMEOUT},
+      {R"(echo sfc)", DEFAULT_TIMEOUT},
+      {R"(compacter)", DEFAULT_TIMEOUT},
+      {"", DEFAULT_TIMEOUT},
+  };
+  for (const auto& [text, want] : cases) {
+    ScriptedBackend b;
+    const Cmd cmd(text, "undo");
+    EXPECT_EQ(cmd.timeout, want) << text;
+    Record bk = cmd.backup(b, kCtx);
+    cmd.apply(b, kCtx, bk);
+    cmd.revert(b, kCtx, bk);
+    EXPECT_THAT(b.timeouts, ElementsAre(want, want)) << text;
+  }
+  // A time-out given by the catalog holds.
+  EXPECT_EQ(Cmd(R"(sfc /scannow)", std::nullopt, nullptr, {0}, 60).timeout, 60);
+}
+
 TEST(Cmd, UndoAndCheckFunction) {
   SimBackend b;
   const Cmd oneway(R"(ipconfig /flushdns)");

@@ -55,10 +55,16 @@ std::uint64_t _mb(std::uint64_t bytes) {
 
 std::optional<std::string> _refusal(const fs::path& dir, SystemOps& ops) {
   if (!dir.is_absolute()) return "not an absolute path";
+  // A linked top folder could be pointed anywhere between this check and the
+  // removal; its own target is no temporary folder of Windows anyway.
+  if (ops.is_link(dir)) return "a linked folder";
   std::vector<fs::path> forms = {tidy(dir)};
   std::error_code ec;
   const fs::path resolved = fs::weakly_canonical(dir, ec);
   if (!ec) forms.push_back(tidy(resolved));
+  // What the path finally names, short names and every link resolved, which
+  // the lexical forms above cannot tell on Windows.
+  if (auto final = ops.resolve(dir)) forms.push_back(tidy(*final));
 
   struct Guarded {
     std::vector<std::string> parts;
@@ -69,7 +75,9 @@ std::optional<std::string> _refusal(const fs::path& dir, SystemOps& ops) {
     auto v = ops.env(var);
     if (!v || v->empty()) return;
     const fs::path p = tidy(detail::path_from_utf8(*v));
-    if (p.is_absolute()) guarded.push_back({parts_of(p), what});
+    if (!p.is_absolute()) return;
+    guarded.push_back({parts_of(p), what});
+    if (auto final = ops.resolve(p)) guarded.push_back({parts_of(tidy(*final)), what});
   };
   guard("SystemRoot", "the Windows folder");
   guard("windir", "the Windows folder");
@@ -79,12 +87,13 @@ std::optional<std::string> _refusal(const fs::path& dir, SystemOps& ops) {
   }
   guard("ProgramData", "the ProgramData folder");
   guard("USERPROFILE", "a user profile folder");
-  std::vector<std::string> profiles;
+  std::vector<std::vector<std::string>> profiles;  // the profiles folder, as written and resolved
   if (auto up = ops.env("USERPROFILE"); up && !up->empty()) {
     const fs::path p = tidy(detail::path_from_utf8(*up));
     if (p.is_absolute() && p.has_parent_path()) {
-      profiles = parts_of(p.parent_path());
-      guarded.push_back({profiles, "the user profiles folder"});
+      profiles.push_back(parts_of(p.parent_path()));
+      if (auto final = ops.resolve(p.parent_path())) profiles.push_back(parts_of(tidy(*final)));
+      for (const auto& pr : profiles) guarded.push_back({pr, "the user profiles folder"});
     }
   }
 
@@ -97,9 +106,10 @@ std::optional<std::string> _refusal(const fs::path& dir, SystemOps& ops) {
     for (const auto& g : guarded) {
       if (starts_with(g.parts, parts)) return "it holds " + g.what;
     }
-    if (profiles.size() > 1 && parts.size() == profiles.size() + 1 &&
-        starts_with(parts, profiles)) {
-      return "a user profile folder";
+    for (const auto& pr : profiles) {
+      if (pr.size() > 1 && parts.size() == pr.size() + 1 && starts_with(parts, pr)) {
+        return "a user profile folder";
+      }
     }
   }
   return std::nullopt;

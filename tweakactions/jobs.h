@@ -49,8 +49,9 @@ std::pair<std::uint64_t, std::uint64_t> _wipe_path(const std::filesystem::path& 
                                                    SystemOps& ops);
 // Why `dir` must not be emptied by a clean-up job (a drive root, the Windows
 // folder, a program folder, ProgramData, a user profile or the profiles
-// folder, or a folder holding one of them, or a relative path); nullopt when
-// it may be.
+// folder, or a folder holding one of them, or a relative path, or a folder
+// that is itself a link or junction), compared as written and as
+// ops.resolve finally names it; nullopt when it may be.
 std::optional<std::string> _refusal(const std::filesystem::path& dir, SystemOps& ops);
 
 // Megabytes of `bytes`, rounded to the nearest whole number, halves to even.

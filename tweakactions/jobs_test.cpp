@@ -67,12 +67,19 @@ class TestOps : public SystemOps {
     }
     inner_.remove_tree(dir);
   }
+  std::optional<fs::path> resolve(const fs::path& p) override {
+    if (auto it = aliases.find(u8(p)); it != aliases.end()) return it->second;
+    return inner_.resolve(p);
+  }
+  bool is_link(const fs::path& p) override { return inner_.is_link(p); }
   void start_detached(const std::string& command_line) override {
     started.push_back(command_line);
     if (fail_start) throw BackendError("could not start " + command_line + ": denied");
   }
 
   std::map<std::string, std::string> vars;
+  // Paths that resolve to another one, as short names do on Windows.
+  std::map<std::string, fs::path> aliases;
   std::set<std::string> locked;
   std::vector<std::string> started;
   bool fail_start = false;
@@ -239,6 +246,49 @@ TEST(ClearTemp, RefusesFoldersThatAreNotTempFolders) {
   }
 }
 
+TEST(ClearTemp, RefusesWhatTheFolderFinallyNames) {
+  // A short name (or any other form) that resolves to a guarded folder.
+  Machine m;
+  const std::string short_name = u8(m.root / "PROGRA~1");
+  m.ops.aliases[short_name] = m.root / "Program Files";
+  m.ops.vars["TEMP"] = short_name;
+  EXPECT_THAT(m.job(), HasSubstr("; refused to empty " + short_name + " (a program folder)"));
+  // A guarded folder written in a form of its own: the TEMP folder holds it.
+  Machine w;
+  const std::string win_short = u8(w.root / "WINDOW~1");
+  w.ops.vars["SystemRoot"] = win_short;
+  w.ops.aliases[win_short] = w.root / "Windows";
+  w.ops.vars["TEMP"] = u8(w.root / "Windows");
+  EXPECT_THAT(w.job(), HasSubstr("(the Windows folder)"));
+  EXPECT_TRUE(w.user_files_intact());
+}
+
+TEST(ClearTemp, RefusesLinkedFolders) {
+  Machine m;
+  write_file(m.root / "elsewhere" / "precious.doc", 10);
+  std::error_code ec;
+  fs::create_directory_symlink(m.root / "Windows", m.root / "win_link", ec);
+  if (!ec) fs::create_directory_symlink(m.root / "elsewhere", m.root / "other_link", ec);
+  if (!ec) fs::create_directory_symlink(m.root, m.root / "root_link", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  struct Case {
+    fs::path temp;
+    std::string reason;
+  } cases[] = {
+      {m.root / "win_link", "a linked folder"},
+      {m.root / "other_link", "a linked folder"},
+      {m.root / "root_link" / "Windows", "the Windows folder"},
+      {m.root / "root_link" / "Users" / "ann", "a user profile folder"},
+  };
+  for (const auto& c : cases) {
+    m.ops.vars["TEMP"] = u8(c.temp);
+    write_file(m.root / "Windows" / "Temp" / "w.tmp", 1);
+    EXPECT_THAT(m.job(), HasSubstr("; refused to empty " + u8(c.temp) + " (" + c.reason + ")"));
+    EXPECT_TRUE(m.user_files_intact()) << u8(c.temp);
+    EXPECT_TRUE(fs::exists(m.root / "elsewhere" / "precious.doc")) << u8(c.temp);
+  }
+}
+
 TEST(ClearTemp, TempValueIsNotExpandedAgain) {
   Machine m;
   write_file(m.root / "%VICTIM%" / "literal.tmp", 10);
@@ -353,6 +403,24 @@ TEST(RestartExplorer, EndsThenStartsDetached) {
   ops.fail_start = true;
   EXPECT_THROW(restart_explorer(b, ops), BackendError);
   EXPECT_EQ(b.commands.size(), 2u);
+}
+
+TEST(RestartExplorer, BareProgramNamesComeFromTheWindowsFolder) {
+  const struct {
+    const char* line;
+    const char* dir;
+    const char* file;
+  } cases[] = {
+      {"explorer.exe", R"(C:\Windows)", R"(C:\Windows\explorer.exe)"},
+      {"explorer.exe", R"(C:\Windows\)", R"(C:\Windows\explorer.exe)"},
+      {"explorer /select,x", R"(C:\Windows)", R"(C:\Windows\explorer.exe)"},
+      {R"("explorer.exe" /e)", R"(D:\Win)", R"(D:\Win\explorer.exe)"},
+      {R"(C:\Tools\x.exe)", R"(C:\Windows)", ""},
+      {R"("C:\Program Files\x.exe" a)", R"(C:\Windows)", ""},
+      {R"(.\explorer.exe)", R"(C:\Windows)", ""},
+      {"explorer.exe", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_program_file(c.line, c.dir), c.file) << c.line;
 }
 
 TEST(JobHelpers, MegabytesRoundHalfToEven) {

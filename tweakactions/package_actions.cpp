@@ -1,5 +1,7 @@
 #include "tweakactions/package_actions.h"
 
+#include "sysaccess/text_util.h"
+#include "tweakactions/command_actions.h"
 #include "tweakactions/text_util.h"
 
 namespace vantrel {
@@ -10,20 +12,7 @@ using detail::refuse_undo;
 
 Appx::Appx(std::string pattern_) : pattern(std::move(pattern_)) {}
 
-std::regex Appx::_rx() const {
-  static const std::string kSpecial = R"(\^$.|?*+()[]{})";
-  std::string rx = "^";
-  for (char c : pattern) {
-    if (c == '*') {
-      rx += ".*";
-    } else {
-      if (kSpecial.find(c) != std::string::npos) rx += '\\';
-      rx += c;
-    }
-  }
-  rx += "$";
-  return std::regex(rx, std::regex::icase);
-}
+std::regex Appx::_rx() const { return package_wildcard(pattern); }
 
 Check Appx::check(Backend& b, const MachineFacts&) const {
   const auto names = b.appx_names();
@@ -81,8 +70,9 @@ Record Feature::backup(Backend& b, const MachineFacts&) const {
 
 void Feature::_do(Backend& b, bool on) const {
   const std::string verb = on ? "/Enable-Feature" : "/Disable-Feature";
-  const CmdResult r = b.run("DISM /Online " + verb + " /FeatureName:" + name + (on ? " /All" : "") +
-                            " /NoRestart /Quiet");
+  const CmdResult r = b.run(
+      "DISM /Online " + verb + " /FeatureName:" + name + (on ? " /All" : "") + " /NoRestart /Quiet",
+      MAINTENANCE_TIMEOUT);
   if (r.timed_out || (r.code != 0 && r.code != 3010)) {
     throw BackendError("DISM " + verb + " " + name + " failed (" + std::to_string(r.code) +
                        "): " + detail::cut_code_points(detail::trim(r.out), 300));

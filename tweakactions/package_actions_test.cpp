@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tweakactions/action_test_support.h"
+#include "tweakactions/command_actions.h"
 
 namespace vantrel {
 namespace {
@@ -94,6 +95,8 @@ TEST(Feature, TurnOffAndBack) {
   f.revert(b, kCtx, reread(bk));
   EXPECT_EQ(b.feats.at("SMB1Protocol"), "Enabled");
   EXPECT_EQ(b.invalidations, 2);
+  // DISM can run for a long time on a slow disk.
+  EXPECT_THAT(b.timeouts, ElementsAre(MAINTENANCE_TIMEOUT, MAINTENANCE_TIMEOUT));
   EXPECT_THAT(
       b.commands,
       ElementsAre("DISM /Online /Disable-Feature /FeatureName:SMB1Protocol /NoRestart /Quiet",

@@ -1,6 +1,8 @@
 #include "tweakactions/power_actions.h"
 
+#include <cctype>
 #include <regex>
+#include <string_view>
 
 #include "tweakactions/text_util.h"
 
@@ -43,6 +45,21 @@ std::optional<std::uint64_t> index_of(const Record& bk, const char* key, const s
 
 std::string value_text(std::int64_t v) { return std::to_string(v); }
 
+// The digits of a "0x" number that ends `line` (blanks after it allowed),
+// as "0x([0-9a-fA-F]+)[ \t\r\f\v]*$" would capture them; read by hand,
+// since a regular expression recurses per character in libstdc++ and the
+// output comes from outside.
+std::optional<std::string_view> line_final_hex(std::string_view line) {
+  std::size_t end = line.size();
+  while (end > 0 && std::string_view(" \t\r\f\v").find(line[end - 1]) != std::string_view::npos) {
+    --end;
+  }
+  std::size_t begin = end;
+  while (begin > 0 && std::isxdigit(static_cast<unsigned char>(line[begin - 1]))) --begin;
+  if (begin == end || begin < 2 || line.substr(begin - 2, 2) != "0x") return std::nullopt;
+  return line.substr(begin, end - begin);
+}
+
 }  // namespace
 
 // ---- PowerSetting ----
@@ -62,16 +79,13 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> PowerSetting::_read(
   if (r.code == Backend::LAUNCH_FAILED) throw BackendError(r.out);
   if (r.code != 0) return std::nullopt;
   // Line-final 0x numbers; the last two are the current AC and DC indexes.
-  static const std::regex kLineEnd("0x([0-9a-fA-F]+)[ \\t\\r\\f\\v]*$");
   std::vector<std::string> found;
   std::size_t start = 0;
   while (start <= r.out.size()) {
     std::size_t end = r.out.find('\n', start);
     if (end == std::string::npos) end = r.out.size();
-    const std::string line = r.out.substr(start, end - start);
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), kLineEnd);
-         it != std::sregex_iterator(); ++it) {
-      found.push_back((*it)[1].str());
+    if (auto hex = line_final_hex(std::string_view(r.out).substr(start, end - start))) {
+      found.emplace_back(*hex);
     }
     start = end + 1;
   }

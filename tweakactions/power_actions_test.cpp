@@ -47,9 +47,16 @@ TEST(PowerSetting, OneSideOnlyTouchesThatSide) {
   PowerSetting p(kSub, kSetting, 5);
   Record bk = p.backup(b, kCtx);
   EXPECT_EQ(bk["dc"], 80);
+  const auto key =
+      std::make_tuple(std::string(kBalanced), detail::lower(kSub), std::string(kSetting));
+  const std::uint64_t old_ac = b.power.at(key)[0];
+  EXPECT_EQ(bk["ac"], old_ac);
+  ASSERT_NE(old_ac, 5u);
   p.apply(b, kCtx, bk);
+  EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{5, 80}));
   EXPECT_EQ(reread(bk), bk);
   p.revert(b, kCtx, reread(bk));
+  EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{old_ac, 80}));
   for (const auto& c : b.commands) EXPECT_EQ(c.find("setdcvalueindex"), std::string::npos) << c;
   EXPECT_EQ(PowerSetting(kSub, kSetting, 0).describe(),
             std::string("Power setting ") + kSub + "/" + kSetting + ": plugged in=0");
@@ -67,6 +74,12 @@ TEST(PowerSetting, ReadingTable) {
       {{0, "Minimum 0x00000000\nMaximum 0x00000064\n AC 0x1 \n DC 0xfF"}, std::make_pair(1, 255)},
       {{0, "  Current DC Power Setting Index: 0x00000003"}, std::nullopt},
       {{0, "AC 0X00000001\nDC 0X00000002"}, std::nullopt},
+      {{0, "AC 0x0x1\nDC x0x2\t\r"}, std::make_pair(1, 2)},
+      {{0, "AC 0x1 junk\nDC 0x2"}, std::nullopt},
+      // Long lines from outside are read without trouble.
+      {{0, "AC 0x1" + std::string(200000, ' ') + "\nDC 0x2"}, std::make_pair(1, 2)},
+      {{0, std::string(200000, '0') + "\nAC 0x" + std::string(200000, 'f') + "\nDC 0x2"},
+       std::nullopt},
       {{1, "timed out", true}, std::nullopt},
       {{1, "Invalid parameters"}, std::nullopt},
   };
@@ -156,6 +169,28 @@ TEST(PowerPlan, FailuresAndPlainSwitch) {
   EXPECT_EQ(balanced.check(sim, kCtx), Check::Applied);  // by its GUID
   PowerPlan copy_of_balanced(kBalanced, "Something else", true);
   EXPECT_EQ(copy_of_balanced.check(sim, kCtx), Check::NotApplied);  // by its label only
+}
+
+TEST(PowerPlan, FailedSwitchKeepsTheCopyForUndo) {
+  // The copy is made, the switch to it fails: the record still names the
+  // copy, so the rollback switches back and deletes it.
+  constexpr const char* kCopy = "11111111-2222-3333-4444-555555555555";
+  ScriptedBackend b;
+  b.answer = [&](const std::string& cmd) -> std::optional<CmdResult> {
+    if (cmd.rfind("powercfg /duplicatescheme ", 0) == 0) {
+      return CmdResult{0, std::string("Power Scheme GUID: ") + kCopy + "  (Ultimate Performance)"};
+    }
+    if (cmd == std::string("powercfg /setactive ") + kCopy) return CmdResult{1, "Invalid"};
+    return std::nullopt;
+  };
+  PowerPlan p(kUltimate, "Ultimate Performance", true);
+  Record bk = p.backup(b, kCtx);
+  EXPECT_THROW(p.apply(b, kCtx, bk), BackendError);
+  EXPECT_EQ(bk.value("created", ""), kCopy);
+  b.commands.clear();
+  p.revert(b, kCtx, reread(bk));
+  EXPECT_THAT(b.commands, ElementsAre(std::string("powercfg /setactive ") + kBalanced,
+                                      std::string("powercfg /delete ") + kCopy));
 }
 
 // Record texts reach a command line that the command interpreter reads.

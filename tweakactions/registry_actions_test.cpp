@@ -242,6 +242,30 @@ TEST(RegDelKey, ExportsBeforeDeletingAndImportsOnUndo) {
   EXPECT_FALSE(b.key_exists(R"(HKCU\Software\Gone)"));
 }
 
+// A PC whose reg.exe export fails, as on a key the export may not read.
+class ExportFails : public SimBackend {
+ public:
+  void export_key(const std::string&, const std::filesystem::path&) override {
+    throw BackendError("reg export failed: ERROR: Access is denied.");
+  }
+};
+
+TEST(RegDelKey, FailedExportFailsTheBackupAndTheKeyStays) {
+  testing::TempDir tmp;
+  ExportFails b;
+  b.reg_set(R"(HKCU\Software\Kept)", "A", std::string("x"), REG_SZ_T);
+  const Json before = registry_state(b);
+  RegDelKey d(R"(HKCU\Software\Kept)");
+  try {
+    d.backup(b, kCtx);
+    ADD_FAILURE();
+  } catch (const BackendError& e) {
+    EXPECT_STREQ(e.what(), "reg export failed: ERROR: Access is denied.");
+  }
+  EXPECT_EQ(registry_state(b), before);
+  EXPECT_EQ(d.check(b, kCtx), Check::NotApplied);
+}
+
 TEST(RegDelKey, MissingKeyWritesNoFile) {
   testing::TempDir tmp;
   SimBackend b;

@@ -1,6 +1,6 @@
 #include "tweakactions/service_actions.h"
 
-#include <regex>
+#include <string_view>
 
 #include "tweakactions/text_util.h"
 
@@ -39,8 +39,25 @@ Record Service::backup(Backend& b, const MachineFacts&) const {
   return r;
 }
 
+namespace {
+
+// A recorded start type that revert can write back as a DWORD.
+bool restorable(const Json& s) {
+  return s.is_number_integer() && s.get<std::int64_t>() >= 0 &&
+         s.get<std::int64_t>() <= 0xFFFFFFFFll;
+}
+
+}  // namespace
+
 void Service::apply(Backend& b, const MachineFacts&, Record& bk) const {
   if (!bk.is_object() || !bk.contains("start") || bk["start"].is_null()) return;
+  // Overwriting a "Start" that no DWORD can restore would lose it for good.
+  if (!restorable(bk["start"])) {
+    throw BackendError("Service " + name +
+                       " left unchanged: its start type is not a number from 0 to 4294967295, "
+                       "so it could not be put back: " +
+                       path + "\\Start");
+  }
   b.reg_set(path, "Start", static_cast<std::uint64_t>(static_cast<std::uint32_t>(start)),
             REG_DWORD_T);
   if (start == 4) b.run(Command::list({"sc.exe", "stop", name}));
@@ -51,7 +68,7 @@ void Service::revert(Backend& b, const MachineFacts&, const Record& bk) const {
     refuse_undo("the backup record for the service " + name + " is not an object.");
   if (!bk.contains("start") || bk["start"].is_null()) return;
   const Json& s = bk["start"];
-  if (!s.is_number_integer() || s.get<std::int64_t>() < 0 || s.get<std::int64_t>() > 0xFFFFFFFFll) {
+  if (!restorable(s)) {
     refuse_undo("the backup record for the service " + name + " holds " + detail::json_kind(s) +
                 " as its start type, not a number from 0 to 4294967295.");
   }
@@ -67,17 +84,39 @@ std::string Service::describe() const {
 
 // ---- Task ----
 
+namespace {
+
+// The first <Enabled>true</Enabled> or <Enabled>false</Enabled> anywhere
+// after the first <Settings>, letter case ignored; nullopt when there is
+// none. Searched by hand: a regular expression over a task's whole XML
+// recurses once per character in libstdc++ and overflows the stack on the
+// long outputs that real tasks give.
+std::optional<bool> settings_enabled(const std::string& out) {
+  std::string text = out;  // ASCII letters only, as the tags are
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const auto settings = text.find("<settings>");
+  if (settings == std::string::npos) return std::nullopt;
+  static const std::string kOpen = "<enabled>";
+  for (auto at = text.find(kOpen, settings); at != std::string::npos;
+       at = text.find(kOpen, at + 1)) {
+    const std::string_view rest = std::string_view(text).substr(at + kOpen.size());
+    if (rest.starts_with("true</enabled>")) return true;
+    if (rest.starts_with("false</enabled>")) return false;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Task::Task(std::string path_, bool enable_) : path(std::move(path_)), enable(enable_) {}
 
 std::optional<bool> Task::_state(Backend& b) const {
   const CmdResult r = b.run("schtasks /Query /TN \"" + path + "\" /XML");
   if (r.code == Backend::LAUNCH_FAILED) throw BackendError(r.out);
   if (r.code != 0) return std::nullopt;
-  static const std::regex kEnabled("<Settings>[\\s\\S]*?<Enabled>(true|false)</Enabled>",
-                                   std::regex::icase);
-  std::smatch m;
-  if (!std::regex_search(r.out, m, kEnabled)) return true;
-  return detail::lower(m[1].str()) == "true";
+  return settings_enabled(r.out).value_or(true);
 }
 
 Check Task::check(Backend& b, const MachineFacts&) const {

@@ -82,6 +82,24 @@ TEST(Service, MissingServiceIsNotHereAndUntouched) {
   EXPECT_EQ(Service("TextSvc", 4).check(b, kCtx), Check::NotApplied);
 }
 
+TEST(Service, StartThatIsNoNumberIsNeverOverwritten) {
+  // Undo could write back only a DWORD, so apply refuses before it writes.
+  const std::string path = R"(HKLM\SYSTEM\CurrentControlSet\Services\Odd)";
+  const RegValue kept[] = {{std::string("2"), REG_SZ_T},
+                           {std::uint64_t{0x100000000ull}, REG_QWORD_T},
+                           {Bytes{2, 0, 0, 0}, REG_BINARY_T}};
+  for (const auto& v : kept) {
+    SimBackend b(seed());
+    b.reg_set(path, "Start", v.data, v.type);
+    const Json before = registry_state(b);
+    Service s("Odd", 4);
+    Record bk = s.backup(b, kCtx);
+    EXPECT_THROW(s.apply(b, kCtx, bk), BackendError) << bk.dump();
+    EXPECT_EQ(registry_state(b), before) << bk.dump();
+    EXPECT_THAT(b.commands, IsEmpty());
+  }
+}
+
 TEST(Service, PlantedStartIsRefused) {
   SimBackend b(seed());
   const Json before = registry_state(b);
@@ -128,6 +146,13 @@ TEST(Task, QueryOutputTable) {
       {{0, "<Task><Settings><Other/></Settings></Task>"}, true},
       {{0, "<Task><Settings>\r\n <Enabled>FALSE</Enabled></Settings></Task>"}, false},
       {{0, "<Task><Enabled>false</Enabled><Settings></Settings></Task>"}, true},
+      {{0, "<TASK><SETTINGS><ENABLED>True</ENABLED></SETTINGS></TASK>"}, true},
+      {{0, "<Settings><Enabled>maybe</Enabled><Enabled>false</Enabled>"}, false},
+      {{0, "<Settings><Enabled>falsely</Enabled>"}, true},
+      {{0, "<Settings></Settings><Actions><Enabled>false</Enabled></Actions>"}, false},
+      // Real tasks give long XML, usually with no enabled element at all.
+      {{0, "<Task><Settings>" + std::string(100000, 'x') + "</Settings></Task>"}, true},
+      {{0, "<Settings>\n" + std::string(100000, ' ') + "<Enabled>false</Enabled>"}, false},
       {{1, "timed out", true}, std::nullopt},
       {{1, "ERROR: The system cannot find the file specified."}, std::nullopt},
   };

@@ -44,9 +44,19 @@ class SystemOps {
   // junctions inside it as links; stops at (throws for) the first entry that
   // cannot be removed. Refuses a link or junction given as `dir` itself.
   virtual void remove_tree(const std::filesystem::path& dir) = 0;
+  // The absolute path that `p` finally names, every link, junction and short
+  // name in it resolved; nullopt when nothing is there or it cannot be
+  // opened. Never throws.
+  virtual std::optional<std::filesystem::path> resolve(const std::filesystem::path& p) = 0;
+  // True when `p` itself is a symbolic link or (on Windows) any other
+  // reparse point such as a directory junction; false when nothing is there.
+  // Never throws.
+  virtual bool is_link(const std::filesystem::path& p) = 0;
   // Starts `command_line` detached, without a console window and with
-  // standard handles on the null device; does not wait. Throws BackendError
-  // when it cannot start (always off Windows).
+  // standard handles on the null device; does not wait. A program named
+  // without a folder is taken from the Windows folder, never looked up in
+  // the current folder or the search path. Throws BackendError when it
+  // cannot start (always off Windows).
   virtual void start_detached(const std::string& command_line) = 0;
 };
 
@@ -61,6 +71,8 @@ class StdSystemOps : public SystemOps {
   std::uint64_t tree_size(const std::filesystem::path& dir) override;
   void remove_entry(const std::filesystem::path& p) override;
   void remove_tree(const std::filesystem::path& dir) override;
+  std::optional<std::filesystem::path> resolve(const std::filesystem::path& p) override;
+  bool is_link(const std::filesystem::path& p) override;
   void start_detached(const std::string& command_line) override;
 };
 
@@ -72,6 +84,12 @@ SystemOps& default_system_ops();
 // between single quotes is left alone. One pass: values are not expanded
 // again.
 std::string expand_vars(const std::string& text, SystemOps& ops);
+
+// The program file to start for `command_line`: when its program word (the
+// first word, or the text between leading double quotes) names no folder,
+// that name in `windows_dir` (".exe" added to a name without a dot); empty
+// when the word names its own folder or `windows_dir` is empty.
+std::string _program_file(const std::string& command_line, const std::string& windows_dir);
 
 // Whole-name match where "*" stands for any run of characters (none
 // included) and every other character for itself, ASCII letter case ignored.

@@ -91,6 +91,18 @@ void StdSystemOps::remove_tree(const fs::path& dir) {
   fs::remove(dir);
 }
 
+std::optional<fs::path> StdSystemOps::resolve(const fs::path& p) {
+  std::error_code ec;
+  fs::path out = fs::canonical(p, ec);
+  if (ec) return std::nullopt;
+  return out;
+}
+
+bool StdSystemOps::is_link(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(p, ec));
+}
+
 void StdSystemOps::start_detached(const std::string& command_line) {
   throw BackendError("could not start " + command_line + ": only possible on Windows");
 }
@@ -156,6 +168,22 @@ std::string expand_vars(const std::string& path, SystemOps& ops) {
     }
   }
   return res;
+}
+
+std::string _program_file(const std::string& command_line, const std::string& windows_dir) {
+  std::string word;
+  if (!command_line.empty() && command_line[0] == '"') {
+    const auto close = command_line.find('"', 1);
+    word = command_line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+  } else {
+    word = command_line.substr(0, command_line.find_first_of(" \t"));
+  }
+  if (word.empty() || windows_dir.empty() || word.find_first_of("\\/:") != std::string::npos) {
+    return {};
+  }
+  if (word.find('.') == std::string::npos) word += ".exe";
+  const char last = windows_dir.back();
+  return windows_dir + (last == '\\' || last == '/' ? "" : "\\") + word;
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {

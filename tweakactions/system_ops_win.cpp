@@ -120,6 +120,23 @@ void remove_tree_below(const fs::path& dir) {
   }
 }
 
+// "\\?\C:\x" as "C:\x" and "\\?\UNC\srv\share" as "\\srv\share", the forms that
+// the environment's paths are written in.
+std::wstring plain_form(const std::wstring& p) {
+  if (p.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + p.substr(8);
+  if (p.rfind(L"\\\\?\\", 0) == 0) return p.substr(4);
+  return p;
+}
+
+// The Windows folder, or empty when it cannot be read.
+std::string windows_folder() {
+  std::wstring dir(MAX_PATH, L'\0');
+  const UINT n = GetWindowsDirectoryW(dir.data(), static_cast<UINT>(dir.size()));
+  if (n == 0 || n >= dir.size()) return {};
+  dir.resize(n);
+  return narrow(dir);
+}
+
 class WinSystemOps : public SystemOps {
  public:
   std::optional<std::string> env(const std::string& name) override {
@@ -209,7 +226,36 @@ class WinSystemOps : public SystemOps {
     if (!RemoveDirectoryW(dir.c_str())) fail("cannot remove", dir);
   }
 
+  std::optional<fs::path> resolve(const fs::path& p) override {
+    HANDLE h = open_target(p);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::wstring buf(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= buf.size()) {
+      buf.assign(n + 1, L'\0');
+      n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= buf.size()) return std::nullopt;
+    buf.resize(n);
+    return fs::path(plain_form(buf));
+  }
+
+  bool is_link(const fs::path& p) override {
+    const DWORD a = GetFileAttributesW(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+
   void start_detached(const std::string& command_line) override {
+    // CreateProcessW would search the current folder first for a bare program
+    // name, which an elevated process must never do.
+    const std::string windir = windows_folder();
+    if (windir.empty()) {
+      throw BackendError("could not start " + command_line + ": the Windows folder is unknown");
+    }
+    const std::wstring app = wide(_program_file(command_line, windir));
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
@@ -234,8 +280,8 @@ class WinSystemOps : public SystemOps {
     }
     std::wstring cmd = wide(command_line);
     PROCESS_INFORMATION pi{};
-    const BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                   nullptr, &si.StartupInfo, &pi);
+    const BOOL ok = CreateProcessW(app.empty() ? nullptr : app.c_str(), cmd.data(), nullptr,
+                                   nullptr, TRUE, flags, nullptr, nullptr, &si.StartupInfo, &pi);
     const DWORD err = GetLastError();
     if (si.lpAttributeList) DeleteProcThreadAttributeList(attrs);
     CloseHandle(nul);

@@ -75,5 +75,29 @@ TEST(WinWipe, JunctionsAreNeverEntered) {
   EXPECT_TRUE(fs::exists(target / "keep.txt"));
 }
 
+TEST(WinResolve, JunctionsAndLongFormsNameTheirTarget) {
+  testing::TempDir tmp;
+  const fs::path target = tmp.path() / "target";
+  fs::create_directories(target);
+  std::ofstream(target / "keep.txt") << "precious";
+  SystemOps& ops = default_system_ops();
+  const auto real = ops.resolve(target);
+  ASSERT_TRUE(real.has_value());
+  EXPECT_EQ(real->wstring().rfind(L"\\\\?\\", 0), std::wstring::npos);
+  EXPECT_TRUE(fs::equivalent(*real, target));
+  auto names_target = [&](const std::optional<fs::path>& p) { return p && *p == *real; };
+  EXPECT_TRUE(names_target(ops.resolve(L"\\\\?\\" + fs::absolute(target).wstring())));
+  EXPECT_FALSE(ops.resolve(tmp.path() / "missing").has_value());
+  EXPECT_FALSE(ops.is_link(target));
+  EXPECT_FALSE(ops.is_link(tmp.path() / "missing"));
+  if (!make_junction(tmp.path() / "junction", target)) {
+    GTEST_SKIP() << "directory junctions cannot be made here (error " << g_err << ")";
+  }
+  EXPECT_TRUE(ops.is_link(tmp.path() / "junction"));
+  EXPECT_TRUE(names_target(ops.resolve(tmp.path() / "junction")));
+  EXPECT_EQ(_refusal(tmp.path() / "junction", ops).value_or(""), "a linked folder");
+  EXPECT_TRUE(fs::exists(target / "keep.txt"));
+}
+
 }  // namespace
 }  // namespace vantrel

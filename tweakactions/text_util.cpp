@@ -20,16 +20,6 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::string cut_code_points(const std::string& s, std::size_t n) {
-  std::size_t i = 0, count = 0;
-  while (i < s.size() && count < n) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    ++count;
-  }
-  return s.substr(0, i);
-}
-
 std::vector<std::string> components(const std::string& path) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -75,15 +65,6 @@ bool is_guid(std::string_view s) {
     }
   }
   return i == s.size();
-}
-
-std::filesystem::path path_from_utf8(const std::string& s) {
-  return std::filesystem::path(std::u8string(s.begin(), s.end()));
-}
-
-std::string path_to_utf8(const std::filesystem::path& p) {
-  const std::u8string u = p.u8string();
-  return std::string(u.begin(), u.end());
 }
 
 void refuse_undo(const std::string& why) { throw BackendError("Not undone: " + why); }

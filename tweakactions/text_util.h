@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sysaccess/backend.h"
+#include "sysaccess/text_util.h"
 
 namespace vantrel::detail {
 
@@ -15,7 +16,9 @@ std::string lower(std::string_view s);
 bool iequal(std::string_view a, std::string_view b);
 std::string trim(std::string_view s);
 // The first `n` code points of a UTF-8 text.
-std::string cut_code_points(const std::string& s, std::size_t n);
+inline std::string cut_code_points(const std::string& s, std::size_t n) {
+  return utf8_prefix(s, n);
+}
 // Splits at every backslash; "" gives one empty component.
 std::vector<std::string> components(const std::string& path);
 // True when `top` is `path` or a key above it, compared component by
@@ -27,8 +30,8 @@ bool is_direct_child(const std::string& child, const std::string& parent);
 // A GUID of 8-4-4-4-12 hexadecimal digits, nothing around it.
 bool is_guid(std::string_view s);
 
-std::filesystem::path path_from_utf8(const std::string& s);
-std::string path_to_utf8(const std::filesystem::path& p);
+using ::vantrel::path_from_utf8;
+using ::vantrel::path_to_utf8;
 
 // "Not undone: " + why. The engine shows revert errors as undo warnings.
 [[noreturn]] void refuse_undo(const std::string& why);

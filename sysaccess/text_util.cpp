@@ -1,4 +1,4 @@
-#include "engine/text_util.h"
+#include "sysaccess/text_util.h"
 
 #include <cstdint>
 
@@ -87,6 +87,49 @@ std::string path_to_utf8(const std::filesystem::path& p) {
 
 std::filesystem::path path_from_utf8(const std::string& s) {
   return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+void encode_utf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string error_text(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+std::regex package_wildcard(const std::string& pattern) {
+  static const std::string kSpecial = R"(\^$.|?*+()[]{})";
+  std::string expr = "^";
+  for (char c : pattern) {
+    if (c == '*') {
+      expr += ".*";
+    } else {
+      if (kSpecial.find(c) != std::string::npos) expr += '\\';
+      expr += c;
+    }
+  }
+  expr += '$';
+  return std::regex(expr, std::regex::ECMAScript | std::regex::icase);
 }
 
 }  // namespace vantrel

@@ -1,0 +1,39 @@
+#pragma once
+// Small text and path helpers shared by the layers. Texts are UTF-8; cuts go
+// by code points so a cut text stays valid UTF-8.
+
+#include <cstddef>
+#include <exception>
+#include <regex>
+#include <filesystem>
+#include <string>
+
+namespace vantrel {
+
+// The first `n` code points of `s` (a broken sequence counts as one byte).
+std::string utf8_prefix(const std::string& s, std::size_t n);
+// `s` as UTF-16, cut to at most `units` code units without splitting a
+// surrogate pair; broken UTF-8 becomes U+FFFD.
+std::u16string utf16_prefix(const std::string& s, std::size_t units);
+// `s` without ASCII white space at both ends.
+std::string strip(const std::string& s);
+// ASCII lower case.
+std::string ascii_lower(std::string s);
+
+std::string path_to_utf8(const std::filesystem::path& p);
+std::filesystem::path path_from_utf8(const std::string& s);
+
+// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF).
+void encode_utf8(char32_t cp, std::string& out);
+
+// The message of a caught error, "unknown error" for one that is no
+// std::exception.
+std::string error_text(const std::exception_ptr& e);
+
+// The store-app package pattern as an expression: "*" stands for any run of
+// characters, every other character for itself, the whole name must match,
+// in any letter case. The simulated PC's removal script and the store-app
+// check use this one expression.
+std::regex package_wildcard(const std::string& pattern);
+
+}  // namespace vantrel
