@@ -21,12 +21,14 @@ std::string relaunch_parameters();
 // ProgramData on Windows (throws std::runtime_error when unset); the temp
 // folder elsewhere.
 std::filesystem::path data_base_folder();
-// Makes sure only administrators can write the data folder `dir`: creates it
-// and its parent, the company folder, with protected permissions (SYSTEM and
-// Administrators write, users read), or puts those on an existing `dir`.
-// Throws std::runtime_error when either belongs to another user or is no
-// plain folder (a file, a link), std::system_error when the system refuses.
-// Does nothing off Windows.
+// Makes sure only administrators can change the data folder `dir`, its
+// parent (the company folder) and its "undo", "backups" and "logs" folders
+// (see secure_data_folder in win_security.h): an elevated process creates
+// what is missing and protects `dir`, any other only checks. Throws
+// std::runtime_error with a ready message when a folder is missing (not
+// elevated), belongs to another owner or is no plain folder (a file, a
+// link), std::system_error when the system refuses. Does nothing off
+// Windows.
 void secure_data_folder(const std::filesystem::path& dir);
 
 }  // namespace vantrel::platform

@@ -108,87 +108,126 @@ std::string sid_text(PSID sid) {
   return out;
 }
 
-std::string own_user_sid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
-  DWORD len = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &len);
-  std::vector<unsigned char> buf(len ? len : 1);
-  std::string out;
-  if (GetTokenInformation(token, TokenUser, buf.data(), len, &len)) {
-    out = sid_text(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid);
-  }
-  CloseHandle(token);
-  return out;
-}
-
 // SYSTEM and Administrators may change everything below; users may read and
 // list. Protected, so nothing of ProgramData's "users may create files" is
 // inherited.
-constexpr wchar_t kSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+constexpr wchar_t kProtectedSddl[] =
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+// Owned by Administrators, permissions inherited from the parent.
+constexpr wchar_t kOwnerOnlySddl[] = L"O:BA";
 
-std::unique_ptr<void, LocalDeleter> make_descriptor() {
+std::unique_ptr<void, LocalDeleter> make_descriptor(const wchar_t* sddl) {
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSddl, SDDL_REVISION_1, &sd, nullptr)) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) {
     throw win::win_error(GetLastError(), "Cannot build the data folder's permissions");
   }
   return std::unique_ptr<void, LocalDeleter>(sd);
 }
 
-// Creates `dir` with the protected permissions, or checks the owner of an
-// existing one and, with `reset`, puts those permissions on it.
-void secure_one(const fs::path& dir, bool reset) {
-  auto sd = make_descriptor();
-  SECURITY_ATTRIBUTES sa{sizeof(sa), sd.get(), FALSE};
-  if (CreateDirectoryW(dir.c_str(), &sa)) return;
-  DWORD err = GetLastError();
-  if (err != ERROR_ALREADY_EXISTS) {
-    throw win::win_error(err, "Cannot create the data folder " + win::narrow(dir.wstring()));
+std::string name_of(const fs::path& dir) { return win::narrow(dir.wstring()); }
+
+bool under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool same_ace(const void* a, const void* b) {
+  const auto* ha = static_cast<const ACE_HEADER*>(a);
+  const auto* hb = static_cast<const ACE_HEADER*>(b);
+  if (ha->AceType != ACCESS_ALLOWED_ACE_TYPE || hb->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+    return false;
   }
-  DWORD attrs = GetFileAttributesW(dir.c_str());
-  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) ||
-      (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    // A link could point the program's writes anywhere.
-    throw std::runtime_error("The data folder " + win::narrow(dir.wstring()) +
-                             " is not a plain folder; remove it and start again.");
-  }
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR cur = nullptr;
-  err = GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                              nullptr, nullptr, nullptr, &cur);
-  if (err != ERROR_SUCCESS) {
-    throw win::win_error(err,
-                         "Cannot read the owner of the data folder " + win::narrow(dir.wstring()));
-  }
-  std::unique_ptr<void, LocalDeleter> cur_guard(cur);
-  std::string owner_sid = sid_text(owner);
-  if (!trusted_data_owner(owner_sid, own_user_sid())) {
-    throw std::runtime_error(data_owner_refusal(win::narrow(dir.wstring()), owner_sid));
-  }
-  if (!reset) return;
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
-  GetSecurityDescriptorDacl(sd.get(), &present, &dacl, &defaulted);
-  std::wstring name = dir.wstring();
-  err = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, dacl, nullptr);
-  if (err != ERROR_SUCCESS) {
-    throw win::win_error(err, "Cannot protect the data folder " + win::narrow(dir.wstring()));
-  }
+  const auto* xa = static_cast<const ACCESS_ALLOWED_ACE*>(a);
+  const auto* xb = static_cast<const ACCESS_ALLOWED_ACE*>(b);
+  return ha->AceFlags == hb->AceFlags && xa->Mask == xb->Mask &&
+         EqualSid(const_cast<DWORD*>(&xa->SidStart), const_cast<DWORD*>(&xb->SidStart));
 }
 
 }  // namespace
 
-void secure_data_folder(const fs::path& dir) {
-  // The company folder's owner too: whoever owns it could swap the program's
-  // folder underneath. Its permissions are left as they are when it exists
-  // (other programs of the maker may live there; ProgramData's inherited
-  // ones let users add folders but not remove ours).
-  fs::path base = dir.parent_path().parent_path();
-  fs::create_directories(base);
-  secure_one(dir.parent_path(), false);
-  secure_one(dir, true);
+FolderCalls FolderCalls::system() {
+  FolderCalls c;
+  c.elevated = [] { return is_admin(); };
+  c.keeps_security = [] { return !under_wine(); };
+  c.kind = [](const fs::path& dir) {
+    DWORD attrs = GetFileAttributesW(dir.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+      DWORD err = GetLastError();
+      if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return FolderKind::missing;
+      throw win::win_error(err, "Cannot look at the data folder " + name_of(dir));
+    }
+    if (!(attrs & FILE_ATTRIBUTE_DIRECTORY) || (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return FolderKind::other;
+    }
+    return FolderKind::folder;
+  };
+  c.owner = [](const fs::path& dir) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    DWORD err = GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                      &owner, nullptr, nullptr, nullptr, &sd);
+    if (err != ERROR_SUCCESS) {
+      throw win::win_error(err, "Cannot read the owner of the data folder " + name_of(dir));
+    }
+    std::unique_ptr<void, LocalDeleter> guard(sd);
+    return sid_text(owner);
+  };
+  c.protected_dacl = [](const fs::path& dir) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    DWORD err = GetNamedSecurityInfoW(dir.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                      nullptr, nullptr, &dacl, nullptr, &sd);
+    if (err != ERROR_SUCCESS) {
+      throw win::win_error(err, "Cannot read the permissions of the data folder " + name_of(dir));
+    }
+    std::unique_ptr<void, LocalDeleter> guard(sd);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!dacl || !GetSecurityDescriptorControl(sd, &control, &revision) ||
+        !(control & SE_DACL_PROTECTED)) {
+      return false;
+    }
+    auto wanted_sd = make_descriptor(kProtectedSddl);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL wanted = nullptr;
+    GetSecurityDescriptorDacl(wanted_sd.get(), &present, &wanted, &defaulted);
+    if (!wanted || dacl->AceCount != wanted->AceCount) return false;
+    // Order counts too: what the system writes back keeps ours.
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* a = nullptr;
+      void* b = nullptr;
+      if (!GetAce(dacl, i, &a) || !GetAce(wanted, i, &b) || !same_ace(a, b)) return false;
+    }
+    return true;
+  };
+  c.create = [](const fs::path& dir, bool protect) {
+    auto sd = make_descriptor(protect ? kProtectedSddl : kOwnerOnlySddl);
+    SECURITY_ATTRIBUTES sa{sizeof(sa), sd.get(), FALSE};
+    if (CreateDirectoryW(dir.c_str(), &sa)) return true;
+    DWORD err = GetLastError();
+    if (err == ERROR_ALREADY_EXISTS) return false;
+    throw win::win_error(err, "Cannot create the data folder " + name_of(dir));
+  };
+  c.protect = [](const fs::path& dir) {
+    auto sd = make_descriptor(kProtectedSddl);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    PSID owner = nullptr;
+    GetSecurityDescriptorDacl(sd.get(), &present, &dacl, &defaulted);
+    GetSecurityDescriptorOwner(sd.get(), &owner, &defaulted);
+    std::wstring name = dir.wstring();
+    // The owner as well: an owner may always change the permissions again.
+    DWORD err = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                          PROTECTED_DACL_SECURITY_INFORMATION,
+                                      owner, nullptr, dacl, nullptr);
+    if (err != ERROR_SUCCESS) {
+      throw win::win_error(err, "Cannot protect the data folder " + name_of(dir));
+    }
+  };
+  return c;
 }
+
+void secure_data_folder(const fs::path& dir) { secure_data_folder(dir, FolderCalls::system()); }
 
 }  // namespace vantrel::platform

@@ -114,8 +114,8 @@ MachineFacts system_info(Backend& b) {
 
 std::filesystem::path data_dir() {
   std::filesystem::path dir = platform::data_base_folder() / "Brindlecor" / "VantrelPC";
-  // Secured before anything is made inside, so the sub-folders inherit the
-  // protected permissions.
+  // On Windows this also makes and checks the sub-folders, which an
+  // unelevated process must not create; elsewhere it does nothing.
   platform::secure_data_folder(dir);
   for (const char* sub : {"undo", "backups", "logs"}) std::filesystem::create_directories(dir / sub);
   return dir;

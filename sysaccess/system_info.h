@@ -54,8 +54,11 @@ MachineFacts system_info(Backend& b);
 
 // The data folder (ProgramData, or the temp folder off Windows, then
 // "Brindlecor\VantrelPC"), with its "undo", "backups" and "logs" folders
-// created. Throws std::runtime_error when ProgramData is unset on Windows, and
-// filesystem_error when a folder cannot be made.
+// created. On Windows only an elevated process creates or re-protects them
+// (only administrators may change them); any other checks them and throws
+// std::runtime_error when one is missing. Throws std::runtime_error when
+// ProgramData is unset on Windows or a folder is no plain folder with a
+// trusted owner, filesystem_error / system_error when a folder cannot be made.
 std::filesystem::path data_dir();
 
 // Whether the process runs with administrator rights (always true off Windows).

@@ -45,10 +45,21 @@ struct RegCalls {
   static RegCalls system();
 };
 
+// The path of `relative` under the system folder (GetSystemDirectoryW,
+// normally C:\Windows\System32). The tools that the backend starts itself
+// are named by such full paths: an elevated process must not take a
+// program of that name from the current folder.
+std::string system_tool(const std::string& relative);
+
 struct WinBackendOptions {
   RegCalls reg = RegCalls::system();
   // The PowerShell program that ps() starts; tests put a scripted fake here.
-  std::string powershell = "powershell.exe";
+  std::string powershell = system_tool(R"(WindowsPowerShell\v1.0\powershell.exe)");
+  // The registry tool of export_key and import_file.
+  std::string reg_exe = system_tool("reg.exe");
+  // Starts a process and collects its result, as run() describes; tests put
+  // a recorder here to see the commands and time-outs.
+  std::function<CmdResult(const Command&, double timeout)> start;
 };
 
 class WinBackend : public Backend {
@@ -79,16 +90,17 @@ class WinBackend : public Backend {
   bool tree_has_values(const std::string& path) override;
   std::vector<std::string> subkeys(const std::string& path) override;
 
-  // reg.exe export <path> <file> /y /reg:64; BackendError "reg export
-  // failed: <trimmed output>" on any failure.
+  // reg.exe (the system's, by full path) export <path> <file> /y /reg:64;
+  // BackendError "reg export failed: <trimmed output>" on any failure.
   void export_key(const std::string& path, const std::filesystem::path& file) override;
   // reg.exe import <file> /reg:64; BackendError "reg import failed: ...".
   void import_file(const std::filesystem::path& file) override;
 
-  // Starts the command in a job object (the job ends with it), without a
-  // window, stdin on NUL, stdout and stderr through pipes; inherits only
-  // those three handles. Output: stdout then stderr, each decoded from the
-  // ANSI code page to UTF-8, line ends as "\n". A time-out ends the whole
+  // Starts the command in a job object (the job ends with it, and no child
+  // may leave it), without a window, a command text through the system
+  // folder's cmd.exe; stdin on NUL, stdout and stderr through pipes; inherits
+  // only those three handles. Output: stdout then stderr, each decoded from
+  // the ANSI code page to UTF-8, line ends as "\n". A time-out ends the whole
   // job and gives (1, "timed out"); a start failure gives LAUNCH_FAILED with
   // "could not start <program>: [WinError n] message". Never throws for
   // either. Blocks the calling thread; keeps no state.

@@ -7,6 +7,7 @@
 // After windows.h:
 #include <aclapi.h>
 #include <sddl.h>
+#include <winioctl.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -85,6 +87,12 @@ TEST_F(WinRegistry, EveryValueTypeRoundTrips) {
       {"multi", std::vector<std::string>{"a", "b c"}, REG_MULTI_SZ_T,
        std::vector<std::string>{"a", "b c"}},
       {"multi_empty", std::vector<std::string>{}, REG_MULTI_SZ_T, std::vector<std::string>{}},
+      {"multi_empty_last", std::vector<std::string>{"a", ""}, REG_MULTI_SZ_T,
+       std::vector<std::string>{"a", ""}},
+      {"multi_one_empty", std::vector<std::string>{""}, REG_MULTI_SZ_T,
+       std::vector<std::string>{""}},
+      {"multi_empties_inside", std::vector<std::string>{"", "b", "", ""}, REG_MULTI_SZ_T,
+       std::vector<std::string>{"", "b", "", ""}},
       {"binary", Bytes{0x01, 0xab, 0xff, 0x00}, REG_BINARY_T, Bytes{0x01, 0xab, 0xff, 0x00}},
       {"binary_empty", Bytes{}, REG_BINARY_T, std::monostate{}},
       {"none_type", Bytes{0x07}, 0, Bytes{0x07}},
@@ -101,6 +109,71 @@ TEST_F(WinRegistry, EveryValueTypeRoundTrips) {
   // An existing value is replaced, type included; names ignore letter case.
   b_.reg_set(root_, "DWORD", std::string("now text"), REG_SZ_T);
   EXPECT_EQ(b_.reg_get(root_, "dword"), (RegValue{std::string("now text"), REG_SZ_T}));
+}
+
+// The bytes a text list is stored as, and how values written by other
+// programs in unusual forms read.
+TEST_F(WinRegistry, StoredBytesAndRawWrittenForms) {
+  auto raw = [&](const std::string& name) {
+    HKEY k = nullptr;
+    RegOpenKeyExW(HKEY_CURRENT_USER, win::widen(sub_).c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &k);
+    DWORD type = 0, n = 0;
+    RegQueryValueExW(k, win::widen(name).c_str(), nullptr, &type, nullptr, &n);
+    Bytes b(n);
+    RegQueryValueExW(k, win::widen(name).c_str(), nullptr, &type, b.data(), &n);
+    RegCloseKey(k);
+    return b;
+  };
+  auto utf16 = [](const std::wstring& w) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(w.data());
+    return Bytes(p, p + w.size() * 2);
+  };
+  b_.key_create(root_);
+  // Each text with its NUL, then one NUL for the list.
+  b_.reg_set(root_, "m1", std::vector<std::string>{"a", ""}, REG_MULTI_SZ_T);
+  EXPECT_EQ(raw("m1"), utf16(std::wstring(L"a\0\0\0", 4)));
+  b_.reg_set(root_, "m2", std::vector<std::string>{""}, REG_MULTI_SZ_T);
+  EXPECT_EQ(raw("m2"), utf16(std::wstring(L"\0\0", 2)));
+  b_.reg_set(root_, "m3", std::vector<std::string>{}, REG_MULTI_SZ_T);
+  EXPECT_EQ(raw("m3"), utf16(std::wstring(L"\0", 1)));
+
+  Bytes big(100 * 1024);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+  struct Case {
+    const char* name;
+    DWORD type;
+    Bytes data;
+    RegData read;
+  };
+  const Case cases[] = {
+      {"dword_empty", REG_DWORD, {}, std::uint64_t{0}},
+      {"qword_empty", REG_QWORD, {}, std::uint64_t{0}},
+      {"sz_no_nul", REG_SZ, utf16(L"abc"), std::string("abc")},
+      {"sz_odd_byte", REG_SZ, Bytes{'a', 0, 'b'}, std::string("a")},
+      {"multi_no_nuls", REG_MULTI_SZ, utf16(std::wstring(L"a\0b", 3)),
+       std::vector<std::string>{"a", "b"}},
+      {"multi_one_nul", REG_MULTI_SZ, utf16(std::wstring(L"a\0b\0", 4)),
+       std::vector<std::string>{"a", "b"}},
+      {"multi_zero_length", REG_MULTI_SZ, {}, std::vector<std::string>{}},
+      {"binary_100k", REG_BINARY, big, big},
+      {"sz_100k", REG_SZ, utf16(std::wstring(50000, L'x')), std::string(50000, 'x')},
+  };
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, win::widen(sub_).c_str(), 0,
+                          KEY_SET_VALUE | KEY_WOW64_64KEY, &k),
+            ERROR_SUCCESS);
+  for (const auto& c : cases) {
+    RegSetValueExW(k, win::widen(c.name).c_str(), 0, c.type, c.data.data(),
+                   static_cast<DWORD>(c.data.size()));
+  }
+  RegCloseKey(k);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto v = b_.reg_get(root_, c.name);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->type, c.type);
+    EXPECT_EQ(v->data, c.read);
+  }
 }
 
 TEST_F(WinRegistry, MissingKeysAndValuesAreAnswers) {
@@ -443,6 +516,8 @@ TEST(WinRun, OutputOrderLineEndsAndDecoding) {
     EXPECT_EQ(bytes, "caf\xC3\xA9\n");
   } else if (GetACP() == CP_UTF8) {
     EXPECT_EQ(bytes, "caf\xEF\xBF\xBD\n");  // U+FFFD
+  } else {
+    ADD_FAILURE() << "no expectation for the ANSI code page " << GetACP() << ": " << bytes;
   }
   // Much on both streams: neither pipe may stall the other.
   CmdResult big = b.run(Command::list({helper(), "big", "300000"}), 120);
@@ -486,6 +561,143 @@ TEST(WinRun, TimeOutEndsTheWholeJob) {
   r = b.run("ping -n 30 127.0.0.1", 2);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "timed out");
+}
+
+bool ended(const fs::path& pid_file) {
+  DWORD pid = 0;
+  std::ifstream(pid_file) >> pid;
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return true;  // already gone and reaped
+  bool gone = WaitForSingleObject(h, 30000) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return gone;
+}
+
+TEST(WinRun, ChildThatAsksToLeaveTheJobIsEndedToo) {
+  testing::TempDir tmp;
+  WinBackend b;
+  fs::path pid_file = tmp.path() / "pid.txt";
+  CmdResult r = b.run(Command::list({helper(), "breakaway", win::narrow(pid_file.wstring())}), 5);
+  EXPECT_TRUE(r.timed_out);
+  ASSERT_TRUE(fs::exists(pid_file)) << "the sleeper did not start in time";
+  EXPECT_TRUE(ended(pid_file)) << "the sleeper left the job and outlived the time-out";
+}
+
+TEST(WinRun, InterpreterIsTheSystemsOwnWhateverComSpecSays) {
+  auto old = win::env(L"ComSpec");
+  // A program that would answer otherwise than cmd.exe does.
+  SetEnvironmentVariableW(L"ComSpec", win::widen(helper()).c_str());
+  CmdResult r = WinBackend().run("echo hello");
+  SetEnvironmentVariableW(L"ComSpec", old ? old->c_str() : nullptr);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "hello\n");
+}
+
+TEST(WinDecode, UndecodableBytesBecomeOneReplacementEach) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::uint32_t code_page;
+    std::string bytes, text;
+  } cases[] = {
+      {1252, "caf\xE9\n", "caf\xC3\xA9\n"},
+      {932, "\x82\xA0z", "\xE3\x81\x82z"},  // a Shift-JIS pair, then a plain byte
+      // A lead byte whose trail byte does not fit: the trail is kept.
+      {932, "\x81\nA", fffd + "\nA"},
+      {932, "x\x81", "x" + fffd},  // a lead byte at the very end
+      {65001, "ok\xFF\n", "ok" + fffd + "\n"},
+  };
+  for (const auto& c : cases) {
+    if (!IsValidCodePage(c.code_page)) {
+      ADD_FAILURE() << "code page " << c.code_page << " is not installed";
+      continue;
+    }
+    EXPECT_EQ(win::code_page_to_utf8(c.bytes, c.code_page), c.text)
+        << c.code_page << " " << c.bytes;
+  }
+}
+
+// --- the commands the backend starts itself, through a recorder ------------
+
+struct Recorded {
+  std::vector<std::string> argv;
+  double timeout;
+};
+
+TEST(WinTools, ProgramsByFullPathAndTheirTimeOuts) {
+  std::vector<Recorded> seen;
+  CmdResult answer;
+  WinBackendOptions opt;
+  opt.start = [&](const Command& c, double t) {
+    seen.push_back({c.argv(), t});
+    return answer;
+  };
+  wchar_t sys[MAX_PATH];
+  UINT n = GetSystemDirectoryW(sys, MAX_PATH);
+  std::string system = win::narrow(std::wstring(sys, n));
+  EXPECT_EQ(opt.reg_exe, system + R"(\reg.exe)");
+  EXPECT_EQ(opt.powershell, system + R"(\WindowsPowerShell\v1.0\powershell.exe)");
+
+  WinBackend b(opt);
+  b.features();
+  b.appx_names();
+  b.ps("x");
+  b.ps("x", 42);
+  b.export_key(R"(hkcu\A)", R"(C:\f.reg)");
+  b.import_file(R"(C:\f.reg)");
+  b.run(Command::list({"prog"}), 7);
+  const std::vector<std::pair<std::string, double>> expected = {{opt.powershell, 180},
+                                                                {opt.powershell, DEFAULT_TIMEOUT},
+                                                                {opt.powershell, DEFAULT_TIMEOUT},
+                                                                {opt.powershell, 42},
+                                                                {opt.reg_exe, DEFAULT_TIMEOUT},
+                                                                {opt.reg_exe, DEFAULT_TIMEOUT},
+                                                                {"prog", 7}};
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].argv.at(0), expected[i].first);
+    EXPECT_EQ(seen[i].timeout, expected[i].second);
+  }
+  EXPECT_EQ(seen[4].argv, (std::vector<std::string>{opt.reg_exe, "export", R"(HKCU\A)",
+                                                    R"(C:\f.reg)", "/y", "/reg:64"}));
+}
+
+TEST(WinTools, RegFailuresCarryTheTrimmedOutput) {
+  struct Case {
+    std::int64_t code;
+    std::string out, tail;
+  } cases[] = {
+      {1, " \n\tERROR: The system was unable to find the key.\n\n",
+       "ERROR: The system was unable "
+       "to find the key."},
+      {1, "timed out", "timed out"},
+      {Backend::LAUNCH_FAILED, "could not start reg: [WinError 2] gone",
+       "could not start reg: "
+       "[WinError 2] gone"},
+      {5, "", ""},
+  };
+  for (const auto& c : cases) {
+    WinBackendOptions opt;
+    opt.start = [&](const Command&, double) {
+      CmdResult r;
+      r.code = c.code;
+      r.out = c.out;
+      return r;
+    };
+    WinBackend b(opt);
+    try {
+      b.export_key(R"(HKCU\A)", R"(C:\f.reg)");
+      ADD_FAILURE() << "no error for " << c.out;
+    } catch (const BackendError& e) {
+      EXPECT_EQ(std::string(e.what()), "reg export failed: " + c.tail);
+    }
+    try {
+      b.import_file(R"(C:\f.reg)");
+      ADD_FAILURE() << "no error for " << c.out;
+    } catch (const BackendError& e) {
+      EXPECT_EQ(std::string(e.what()), "reg import failed: " + c.tail);
+    }
+  }
 }
 
 // --- PowerShell and the listings, through the scripted fake ----------------
@@ -688,8 +900,7 @@ TEST(WinPlatform, DataFolderThatIsNoPlainFolderIsRefused) {
   }
 }
 
-TEST(WinPlatform, DataFolderOwnedByAnotherUserIsRefused) {
-  const std::string self = "S-1-5-21-1-2-3-1001";
+TEST(WinPlatform, OnlySystemAdministratorsAndTrustedInstallerAreTrustedOwners) {
   struct Case {
     const char* owner;
     bool trusted;
@@ -697,18 +908,214 @@ TEST(WinPlatform, DataFolderOwnedByAnotherUserIsRefused) {
       {"S-1-5-18", true},
       {"S-1-5-32-544", true},
       {"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", true},
-      {"S-1-5-21-1-2-3-1001", true},
-      {"S-1-5-21-1-2-3-1002", false},
-      {"S-1-5-32-545", false},  // Users
-      {"S-1-1-0", false},       // Everyone
+      {"S-1-5-21-1-2-3-1001", false},  // a user, the one running the program too
+      {"S-1-5-32-545", false},         // Users
+      {"S-1-1-0", false},              // Everyone
       {"", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(platform::trusted_data_owner(c.owner, self), c.trusted) << c.owner;
+    EXPECT_EQ(platform::trusted_data_owner(c.owner), c.trusted) << c.owner;
   }
-  EXPECT_FALSE(platform::trusted_data_owner("", ""));
   EXPECT_THAT(platform::data_owner_refusal(R"(C:\ProgramData\Brindlecor)", "S-1-5-21-9"),
               HasSubstr("belongs to another user"));
+}
+
+// The folders as the security calls see them, in memory.
+struct FakeFolders {
+  struct Entry {
+    platform::FolderKind kind = platform::FolderKind::folder;
+    std::string owner = "S-1-5-32-544";
+    bool protected_dacl = true;
+  };
+  bool admin = true;
+  bool keeps_security = true;
+  std::map<fs::path, Entry> at;
+  std::vector<std::string> log;  // "create <path> <protect>", "protect <path>"
+
+  explicit FakeFolders(const fs::path& base) { at[base] = Entry{}; }
+
+  platform::FolderCalls calls() {
+    platform::FolderCalls c;
+    c.elevated = [this] { return admin; };
+    c.keeps_security = [this] { return keeps_security; };
+    c.kind = [this](const fs::path& p) {
+      auto it = at.find(p);
+      return it == at.end() ? platform::FolderKind::missing : it->second.kind;
+    };
+    c.owner = [this](const fs::path& p) {
+      if (!keeps_security) ADD_FAILURE() << "owner asked where none is kept";
+      return at.at(p).owner;
+    };
+    c.protected_dacl = [this](const fs::path& p) { return at.at(p).protected_dacl; };
+    c.create = [this](const fs::path& p, bool protect) {
+      if (at.count(p)) return false;
+      if (!at.count(p.parent_path())) throw win::win_error(ERROR_PATH_NOT_FOUND, "create");
+      log.push_back("create " + p.filename().string() + (protect ? " protected" : " inherited"));
+      at[p] = Entry{};
+      at[p].protected_dacl = protect || at[p.parent_path()].protected_dacl;
+      return true;
+    };
+    c.protect = [this](const fs::path& p) {
+      log.push_back("protect " + p.filename().string());
+      at.at(p).owner = "S-1-5-32-544";
+      at.at(p).protected_dacl = true;
+    };
+    return c;
+  }
+};
+
+class WinDataFolder : public ::testing::Test {
+ protected:
+  const fs::path base_ = fs::path(L"C:\\PD");
+  const fs::path company_ = base_ / "Brindlecor";
+  const fs::path dir_ = company_ / "VantrelPC";
+  FakeFolders fake_{base_};
+
+  void all_present() {
+    for (const fs::path& p : {company_, dir_, dir_ / "undo", dir_ / "backups", dir_ / "logs"}) {
+      fake_.at[p] = FakeFolders::Entry{};
+    }
+  }
+  std::string refusal() {
+    try {
+      platform::secure_data_folder(dir_, fake_.calls());
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(WinDataFolder, ElevatedRunMakesEverythingOnceAndLeavesItAlone) {
+  platform::secure_data_folder(dir_, fake_.calls());
+  EXPECT_EQ(fake_.log,
+            (std::vector<std::string>{"create Brindlecor protected", "create VantrelPC protected",
+                                      "create undo inherited", "create backups inherited",
+                                      "create logs inherited"}));
+  // Later calls find the permissions right: nothing is put on again.
+  fake_.log.clear();
+  platform::secure_data_folder(dir_, fake_.calls());
+  EXPECT_TRUE(fake_.log.empty());
+  // A removed sub-folder comes back.
+  fake_.at.erase(dir_ / "logs");
+  platform::secure_data_folder(dir_, fake_.calls());
+  EXPECT_EQ(fake_.log, (std::vector<std::string>{"create logs inherited"}));
+}
+
+TEST_F(WinDataFolder, WrongPermissionsAreMendedOnlyWhenElevated) {
+  all_present();
+  fake_.at[dir_].protected_dacl = false;
+  fake_.at[company_].protected_dacl = false;  // the maker's folder is left as it is
+  fake_.at[dir_].owner = "S-1-5-18";
+  fake_.admin = false;
+  platform::secure_data_folder(dir_, fake_.calls());
+  EXPECT_TRUE(fake_.log.empty());
+  EXPECT_FALSE(fake_.at[dir_].protected_dacl);
+
+  fake_.admin = true;
+  platform::secure_data_folder(dir_, fake_.calls());
+  EXPECT_EQ(fake_.log, (std::vector<std::string>{"protect VantrelPC"}));
+  EXPECT_EQ(fake_.at[dir_].owner, "S-1-5-32-544");
+  platform::secure_data_folder(dir_, fake_.calls());
+  EXPECT_EQ(fake_.log.size(), 1u);
+}
+
+TEST_F(WinDataFolder, UnelevatedRunCreatesNothing) {
+  fake_.admin = false;
+  for (bool company_there : {false, true}) {
+    SCOPED_TRACE(company_there);
+    if (company_there) fake_.at[company_] = FakeFolders::Entry{};
+    std::string msg = refusal();
+    EXPECT_THAT(msg, HasSubstr("does not exist yet"));
+    EXPECT_THAT(msg, HasSubstr("run Vantrel PC once as administrator"));
+    EXPECT_TRUE(fake_.log.empty());
+    EXPECT_EQ(fake_.at.count(dir_), 0u);
+  }
+  all_present();
+  fake_.at.erase(dir_ / "backups");
+  EXPECT_THAT(refusal(), HasSubstr("backups does not exist yet"));
+  EXPECT_TRUE(fake_.log.empty());
+}
+
+TEST_F(WinDataFolder, ForeignOwnersAndNonFoldersAreRefusedAtEveryLevel) {
+  const std::string user = "S-1-5-21-1-2-3-1001";
+  for (const fs::path& p : {company_, dir_, dir_ / "undo", dir_ / "backups", dir_ / "logs"}) {
+    for (bool admin : {true, false}) {
+      SCOPED_TRACE(p.string() + (admin ? " elevated" : " not elevated"));
+      fake_.admin = admin;
+      all_present();
+      fake_.at[p].owner = user;
+      EXPECT_THAT(refusal(), HasSubstr("belongs to another user (" + user + ")"));
+      all_present();
+      fake_.at[p].kind = platform::FolderKind::other;  // a junction, say
+      EXPECT_THAT(refusal(), HasSubstr("is not a plain folder"));
+      EXPECT_TRUE(fake_.log.empty());
+    }
+  }
+}
+
+TEST_F(WinDataFolder, WithoutKeptSecurityOnlyKindsAreChecked) {
+  fake_.keeps_security = false;
+  platform::secure_data_folder(dir_, fake_.calls());
+  EXPECT_EQ(fake_.log.size(), 5u);
+  fake_.at[dir_].protected_dacl = false;
+  platform::secure_data_folder(dir_, fake_.calls());
+  EXPECT_EQ(fake_.log.size(), 5u);  // nothing to mend where nothing is kept
+  fake_.at[dir_ / "undo"].kind = platform::FolderKind::other;
+  EXPECT_THAT(refusal(), HasSubstr("is not a plain folder"));
+}
+
+// The mount-point form of the reparse data (not in the SDK's user headers).
+struct MountPointData {
+  DWORD tag;
+  WORD data_length;
+  WORD reserved;
+  WORD sub_offset;
+  WORD sub_length;
+  WORD print_offset;
+  WORD print_length;
+  WCHAR names[1];
+};
+
+bool make_junction(const fs::path& link, const fs::path& target) {
+  fs::create_directory(link);
+  HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const std::wstring print = fs::absolute(target).wstring();
+  const std::wstring sub = L"\\??\\" + print;
+  const std::size_t names_bytes = (sub.size() + 1 + print.size() + 1) * sizeof(WCHAR);
+  std::vector<unsigned char> buf(offsetof(MountPointData, names) + names_bytes);
+  auto* d = reinterpret_cast<MountPointData*>(buf.data());
+  d->tag = IO_REPARSE_TAG_MOUNT_POINT;
+  d->data_length = static_cast<WORD>(8 + names_bytes);
+  d->sub_length = static_cast<WORD>(sub.size() * sizeof(WCHAR));
+  d->print_offset = static_cast<WORD>((sub.size() + 1) * sizeof(WCHAR));
+  d->print_length = static_cast<WORD>(print.size() * sizeof(WCHAR));
+  std::copy(sub.begin(), sub.end(), d->names);
+  std::copy(print.begin(), print.end(), d->names + sub.size() + 1);
+  DWORD ret = 0;
+  BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()),
+                            nullptr, 0, &ret, nullptr);
+  CloseHandle(h);
+  return ok;
+}
+
+TEST(WinPlatform, JunctionInPlaceOfASubfolderIsRefused) {
+  testing::TempDir tmp;
+  fs::path dir = data_dir();
+  fs::path elsewhere = tmp.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::remove(dir / "backups");
+  if (!make_junction(dir / "backups", elsewhere)) {
+    GTEST_SKIP() << "directory junctions cannot be made here (error " << GetLastError() << ")";
+  }
+  try {
+    data_dir();
+    FAIL() << "a junction was taken for the backups folder";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("backups is not a plain folder"));
+  }
 }
 
 }  // namespace

@@ -188,17 +188,23 @@ RegData decode(const Bytes& b, std::uint32_t type) {
     }
     case REG_MULTI_SZ_T: {
       std::wstring w = wide_of(b);
+      // Written as each text with its NUL, then one NUL for the list: only
+      // those are taken off, so empty texts at the end stay. A lone NUL is
+      // the empty list; a value written without its final NULs still reads.
+      if (w.empty() || w == std::wstring(1, L'\0')) return std::vector<std::string>{};
+      if (w.size() >= 2 && w[w.size() - 1] == L'\0' && w[w.size() - 2] == L'\0') w.pop_back();
+      if (w.back() == L'\0') w.pop_back();
       std::vector<std::string> out;
       std::size_t start = 0;
-      while (start <= w.size()) {
+      for (;;) {
         std::size_t end = w.find(L'\0', start);
-        if (end == std::wstring::npos) end = w.size();
+        if (end == std::wstring::npos) {
+          out.push_back(win::narrow(std::wstring_view(w).substr(start)));
+          return out;
+        }
         out.push_back(win::narrow(std::wstring_view(w).substr(start, end - start)));
         start = end + 1;
       }
-      // The terminating NULs are no texts of their own.
-      while (!out.empty() && out.back().empty()) out.pop_back();
-      return out;
     }
     default:
       if (b.empty()) return std::monostate{};
@@ -225,7 +231,18 @@ class WinBackend::Key {
 };
 
 WinBackend::WinBackend() : WinBackend(WinBackendOptions{}) {}
-WinBackend::WinBackend(WinBackendOptions options) : opt_(std::move(options)) {}
+WinBackend::WinBackend(WinBackendOptions options) : opt_(std::move(options)) {
+  if (!opt_.start) opt_.start = win::run_process;
+}
+
+std::string system_tool(const std::string& relative) {
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  std::wstring dir = n > 0 && n < MAX_PATH
+                         ? std::wstring(buf, n)
+                         : win::env(L"SystemRoot").value_or(L"C:\\Windows") + L"\\System32";
+  return win::narrow(dir) + "\\" + relative;
+}
 
 WinBackend::Key WinBackend::_open(const std::string& path, bool write, bool create) {
   SplitPath sp = split_path(path);
@@ -409,9 +426,7 @@ std::string trim(const std::string& s) {
 }
 }  // namespace
 
-CmdResult WinBackend::run(const Command& cmd, double timeout) {
-  return win::run_process(cmd, timeout);
-}
+CmdResult WinBackend::run(const Command& cmd, double timeout) { return opt_.start(cmd, timeout); }
 
 CmdResult WinBackend::ps(const std::string& script, double timeout) {
   return run(Command::list({opt_.powershell, "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
@@ -426,12 +441,13 @@ std::string WinBackend::_reg_exe_path(const std::string& path) {
 
 void WinBackend::export_key(const std::string& path, const std::filesystem::path& file) {
   CmdResult r = run(Command::list(
-      {"reg", "export", _reg_exe_path(path), win::narrow(file.wstring()), "/y", "/reg:64"}));
+      {opt_.reg_exe, "export", _reg_exe_path(path), win::narrow(file.wstring()), "/y", "/reg:64"}));
   if (r.code != 0) throw BackendError("reg export failed: " + trim(r.out));
 }
 
 void WinBackend::import_file(const std::filesystem::path& file) {
-  CmdResult r = run(Command::list({"reg", "import", win::narrow(file.wstring()), "/reg:64"}));
+  CmdResult r =
+      run(Command::list({opt_.reg_exe, "import", win::narrow(file.wstring()), "/reg:64"}));
   if (r.code != 0) throw BackendError("reg import failed: " + trim(r.out));
 }
 

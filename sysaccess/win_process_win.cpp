@@ -108,9 +108,15 @@ std::string normalise_line_ends(const std::string& s) {
   return out;
 }
 
+// The system folder's own cmd.exe: ComSpec and the program search are the
+// user's to change, and the elevated process must not follow them.
 std::wstring interpreter() {
-  if (auto c = env(L"ComSpec")) return *c;
-  return env(L"SystemRoot").value_or(L"C:\\Windows") + L"\\System32\\cmd.exe";
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  std::wstring dir = n > 0 && n < MAX_PATH
+                         ? std::wstring(buf, n)
+                         : env(L"SystemRoot").value_or(L"C:\\Windows") + L"\\System32";
+  return dir + L"\\cmd.exe";
 }
 
 CmdResult launch_failed(const std::string& program, DWORD err) {
@@ -176,10 +182,10 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
   Handle job(CreateJobObjectW(nullptr, nullptr));
   if (job) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION lim{};
-    // Breakaway stays allowed: a program that asks to leave the job gets
-    // what it gets outside one.
-    lim.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    // No breakaway: a child that left the job would outlive the time-out.
+    // What is still running after a normal end is spared below by clearing
+    // the limits.
+    lim.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &lim, sizeof(lim));
   }
 

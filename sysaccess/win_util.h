@@ -18,6 +18,8 @@ std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 // Bytes in the system's ANSI code page -> UTF-8, undecodable bytes U+FFFD.
 std::string ansi_to_utf8(std::string_view bytes);
+// The same for the code page `code_page` (ansi_to_utf8 gives it GetACP()).
+std::string code_page_to_utf8(std::string_view bytes, std::uint32_t code_page);
 
 // "[WinError <n>] <system message>", without trailing blanks, line breaks
 // and full stops.

@@ -35,19 +35,20 @@ std::string narrow(std::wstring_view w) {
   return s;
 }
 
-std::string ansi_to_utf8(std::string_view bytes) {
+std::string ansi_to_utf8(std::string_view bytes) { return code_page_to_utf8(bytes, GetACP()); }
+
+std::string code_page_to_utf8(std::string_view bytes, std::uint32_t acp) {
   if (bytes.empty()) return {};
-  auto convert = [](std::string_view in, DWORD flags, std::wstring& out) {
-    int n = MultiByteToWideChar(CP_ACP, flags, in.data(), static_cast<int>(in.size()), nullptr, 0);
+  auto convert = [acp](std::string_view in, DWORD flags, std::wstring& out) {
+    int n = MultiByteToWideChar(acp, flags, in.data(), static_cast<int>(in.size()), nullptr, 0);
     if (n <= 0) return false;
     std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_ACP, flags, in.data(), static_cast<int>(in.size()), out.data() + at, n);
+    MultiByteToWideChar(acp, flags, in.data(), static_cast<int>(in.size()), out.data() + at, n);
     return true;
   };
   std::wstring w;
   if (convert(bytes, MB_ERR_INVALID_CHARS, w)) return narrow(w);
-  UINT acp = GetACP();
   if (acp == CP_UTF8) {
     // The system itself puts U+FFFD in place of broken sequences here.
     w.clear();
@@ -56,12 +57,17 @@ std::string ansi_to_utf8(std::string_view bytes) {
   }
   // Character by character, so that only what cannot be decoded becomes
   // U+FFFD (without the check the system would put its default character).
+  // A lead byte whose trail does not fit is the only byte replaced: the next
+  // one may be a line end or the start of a character of its own.
   w.clear();
   for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t len =
-        IsDBCSLeadByteEx(acp, static_cast<BYTE>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
-    if (!convert(bytes.substr(i, len), MB_ERR_INVALID_CHARS, w)) w += L'\xFFFD';
-    i += len;
+    bool lead = IsDBCSLeadByteEx(acp, static_cast<BYTE>(bytes[i])) && i + 1 < bytes.size();
+    if (lead && convert(bytes.substr(i, 2), MB_ERR_INVALID_CHARS, w)) {
+      i += 2;
+      continue;
+    }
+    if (lead || !convert(bytes.substr(i, 1), MB_ERR_INVALID_CHARS, w)) w += L'\xFFFD';
+    ++i;
   }
   return narrow(w);
 }

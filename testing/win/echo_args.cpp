@@ -7,6 +7,8 @@
 //   stdin            reads standard input to its end, prints the byte count
 //   handle H         prints "open" when the handle value H is valid here
 //   sleep FILE       writes its process id to FILE, then sleeps 60 s
+//   breakaway FILE   starts "sleep FILE" asking to leave its job (inside the
+//                    job when that is refused), then sleeps 60 s
 //   params ARGS...   prints the parameter text an elevated relaunch would get
 #include <windows.h>
 
@@ -74,6 +76,26 @@ int main(int argc, char** argv) {
     {
       std::ofstream f(argv[2]);
       f << GetCurrentProcessId() << "\n";
+    }
+    Sleep(60000);
+    return 0;
+  }
+  if (mode == "breakaway" && argc > 2) {
+    wchar_t self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring file(argv[2], argv[2] + std::strlen(argv[2]));  // ASCII test paths
+    std::wstring line = L"\"" + std::wstring(self, n) + L"\" sleep \"" + file + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    for (DWORD flags : {DWORD{CREATE_BREAKAWAY_FROM_JOB}, DWORD{0}}) {
+      std::wstring buf = line;
+      if (CreateProcessW(nullptr, buf.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
+                         &pi)) {
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        break;
+      }
     }
     Sleep(60000);
     return 0;
