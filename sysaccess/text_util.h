@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <exception>
-#include <regex>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 namespace vantrel {

@@ -7,7 +7,6 @@
 // After windows.h:
 #include <aclapi.h>
 #include <sddl.h>
-#include <winioctl.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,6 +22,7 @@
 #include "sysaccess/system_info.h"
 #include "sysaccess/win_security.h"
 #include "sysaccess/win_util.h"
+#include "testing/junction.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel {
@@ -1065,50 +1065,15 @@ TEST_F(WinDataFolder, WithoutKeptSecurityOnlyKindsAreChecked) {
   EXPECT_THAT(refusal(), HasSubstr("is not a plain folder"));
 }
 
-// The mount-point form of the reparse data (not in the SDK's user headers).
-struct MountPointData {
-  DWORD tag;
-  WORD data_length;
-  WORD reserved;
-  WORD sub_offset;
-  WORD sub_length;
-  WORD print_offset;
-  WORD print_length;
-  WCHAR names[1];
-};
-
-bool make_junction(const fs::path& link, const fs::path& target) {
-  fs::create_directory(link);
-  HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const std::wstring print = fs::absolute(target).wstring();
-  const std::wstring sub = L"\\??\\" + print;
-  const std::size_t names_bytes = (sub.size() + 1 + print.size() + 1) * sizeof(WCHAR);
-  std::vector<unsigned char> buf(offsetof(MountPointData, names) + names_bytes);
-  auto* d = reinterpret_cast<MountPointData*>(buf.data());
-  d->tag = IO_REPARSE_TAG_MOUNT_POINT;
-  d->data_length = static_cast<WORD>(8 + names_bytes);
-  d->sub_length = static_cast<WORD>(sub.size() * sizeof(WCHAR));
-  d->print_offset = static_cast<WORD>((sub.size() + 1) * sizeof(WCHAR));
-  d->print_length = static_cast<WORD>(print.size() * sizeof(WCHAR));
-  std::copy(sub.begin(), sub.end(), d->names);
-  std::copy(print.begin(), print.end(), d->names + sub.size() + 1);
-  DWORD ret = 0;
-  BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()),
-                            nullptr, 0, &ret, nullptr);
-  CloseHandle(h);
-  return ok;
-}
-
 TEST(WinPlatform, JunctionInPlaceOfASubfolderIsRefused) {
   testing::TempDir tmp;
   fs::path dir = data_dir();
   fs::path elsewhere = tmp.path() / "elsewhere";
   fs::create_directories(elsewhere);
   fs::remove(dir / "backups");
-  if (!make_junction(dir / "backups", elsewhere)) {
-    GTEST_SKIP() << "directory junctions cannot be made here (error " << GetLastError() << ")";
+  std::uint32_t err = 0;
+  if (!testing::make_junction(dir / "backups", elsewhere, &err)) {
+    GTEST_SKIP() << "directory junctions cannot be made here (error " << err << ")";
   }
   try {
     data_dir();

@@ -1,13 +1,12 @@
 // Directory junctions exist only on Windows: the clean-up must never walk
 // into one.
 
-#include <windows.h>
-#include <winioctl.h>
-
+#include <cstdint>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "testing/junction.h"
 #include "testing/temp_dir.h"
 #include "tweakactions/jobs.h"
 
@@ -16,44 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The mount-point form of the reparse data (not in the SDK's user headers).
-struct MountPointData {
-  DWORD tag;
-  WORD data_length;
-  WORD reserved;
-  WORD sub_offset;
-  WORD sub_length;
-  WORD print_offset;
-  WORD print_length;
-  WCHAR names[1];
-};
+std::uint32_t g_err = 0;
 
-DWORD g_err = 0;
-
+// A junction that really leads to `target` (which holds keep.txt).
 bool make_junction(const fs::path& link, const fs::path& target) {
-  fs::create_directory(link);
-  HANDLE h = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const std::wstring print = fs::absolute(target).wstring();
-  const std::wstring sub = L"\\??\\" + print;
-  const std::size_t names_bytes = (sub.size() + 1 + print.size() + 1) * sizeof(WCHAR);
-  std::vector<unsigned char> buf(offsetof(MountPointData, names) + names_bytes);
-  auto* d = reinterpret_cast<MountPointData*>(buf.data());
-  d->tag = IO_REPARSE_TAG_MOUNT_POINT;
-  d->data_length = static_cast<WORD>(8 + names_bytes);
-  d->sub_offset = 0;
-  d->sub_length = static_cast<WORD>(sub.size() * sizeof(WCHAR));
-  d->print_offset = static_cast<WORD>((sub.size() + 1) * sizeof(WCHAR));
-  d->print_length = static_cast<WORD>(print.size() * sizeof(WCHAR));
-  std::copy(sub.begin(), sub.end(), d->names);
-  std::copy(print.begin(), print.end(), d->names + sub.size() + 1);
-  DWORD ret = 0;
-  const BOOL ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(),
-                                  static_cast<DWORD>(buf.size()), nullptr, 0, &ret, nullptr);
-  g_err = ok ? 0 : GetLastError();
-  CloseHandle(h);
-  return ok && fs::exists(link / "keep.txt");
+  return testing::make_junction(link, target, &g_err) && fs::exists(link / "keep.txt");
 }
 
 TEST(WinWipe, JunctionsAreNeverEntered) {
