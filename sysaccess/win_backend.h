@@ -119,6 +119,9 @@ class WinBackend : public Backend {
   // A handle to the key, closed by the destructor.
   class Key;
   Key _open(const std::string& path, bool write, bool create);
+  // The open key, or nullopt when it (or a key above it) is missing; other
+  // failures pass up.
+  std::optional<Key> _open_existing(const std::string& path, bool write);
   // Deletes the tree; false when the key was not there.
   bool delete_tree(const std::string& path);
 

@@ -258,6 +258,15 @@ namespace {
 long code_of(const std::system_error& e) { return e.code().value(); }
 }  // namespace
 
+std::optional<WinBackend::Key> WinBackend::_open_existing(const std::string& path, bool write) {
+  try {
+    return _open(path, write, false);
+  } catch (const std::system_error& e) {
+    if (is_missing(code_of(e))) return std::nullopt;
+    throw;
+  }
+}
+
 bool WinBackend::key_exists(const std::string& path) {
   try {
     _open(path, false, false);
@@ -270,13 +279,8 @@ bool WinBackend::key_exists(const std::string& path) {
 }
 
 std::optional<RegValue> WinBackend::reg_get(const std::string& path, const std::string& name) {
-  std::optional<Key> k;
-  try {
-    k.emplace(_open(path, false, false));
-  } catch (const std::system_error& e) {
-    if (is_missing(code_of(e))) return std::nullopt;
-    throw;
-  }
+  std::optional<Key> k = _open_existing(path, false);
+  if (!k) return std::nullopt;
   std::uint32_t type = 0;
   Bytes data;
   long r = opt_.reg.query(k->get(), name, &type, &data);
@@ -311,13 +315,8 @@ void WinBackend::reg_set(const std::string& path, const std::string& name, const
 }
 
 void WinBackend::reg_del_value(const std::string& path, const std::string& name) {
-  std::optional<Key> k;
-  try {
-    k.emplace(_open(path, true, false));
-  } catch (const std::system_error& e) {
-    if (is_missing(code_of(e))) return;
-    throw;
-  }
+  std::optional<Key> k = _open_existing(path, true);
+  if (!k) return;
   long r = opt_.reg.delete_value(k->get(), name);
   if (r != ERROR_SUCCESS && !is_missing(r)) fail(r, "Cannot delete " + path + "\\" + name);
 }
@@ -336,13 +335,8 @@ void WinBackend::key_delete_tree(const std::string& path) {
 bool WinBackend::delete_tree(const std::string& path) {
   SplitPath sp = split_path(path);
   {
-    std::optional<Key> k;
-    try {
-      k.emplace(_open(path, true, false));
-    } catch (const std::system_error& e) {
-      if (is_missing(code_of(e))) return false;
-      throw;
-    }
+    std::optional<Key> k = _open_existing(path, true);
+    if (!k) return false;
     // Each deletion moves the next subkey to the front, so index 0 is asked
     // again; a subkey that turns out to be missing when deleted (a link to
     // nothing) is stepped over, or it would be listed at the front forever.
@@ -359,13 +353,8 @@ bool WinBackend::delete_tree(const std::string& path) {
 }
 
 bool WinBackend::key_is_empty(const std::string& path) {
-  std::optional<Key> k;
-  try {
-    k.emplace(_open(path, false, false));
-  } catch (const std::system_error& e) {
-    if (is_missing(code_of(e))) return false;
-    throw;
-  }
+  std::optional<Key> k = _open_existing(path, false);
+  if (!k) return false;
   std::uint32_t subs = 0, values = 0;
   long r = opt_.reg.info(k->get(), &subs, &values);
   if (r != ERROR_SUCCESS) fail(r, "Cannot read " + path);
@@ -375,13 +364,8 @@ bool WinBackend::key_is_empty(const std::string& path) {
 bool WinBackend::tree_has_values(const std::string& path) {
   std::uint32_t subs = 0, values = 0;
   {
-    std::optional<Key> k;
-    try {
-      k.emplace(_open(path, false, false));
-    } catch (const std::system_error& e) {
-      if (is_missing(code_of(e))) return false;
-      throw;
-    }
+    std::optional<Key> k = _open_existing(path, false);
+    if (!k) return false;
     long r = opt_.reg.info(k->get(), &subs, &values);
     if (r != ERROR_SUCCESS) fail(r, "Cannot read " + path);
   }
@@ -393,13 +377,8 @@ bool WinBackend::tree_has_values(const std::string& path) {
 }
 
 std::vector<std::string> WinBackend::subkeys(const std::string& path) {
-  std::optional<Key> k;
-  try {
-    k.emplace(_open(path, false, false));
-  } catch (const std::system_error& e) {
-    if (is_missing(code_of(e))) return {};
-    throw;
-  }
+  std::optional<Key> k = _open_existing(path, false);
+  if (!k) return {};
   std::vector<std::string> out;
   std::string name;
   for (std::uint32_t i = 0; opt_.reg.enum_key(k->get(), i, &name) == ERROR_SUCCESS; ++i) {
