@@ -7,6 +7,7 @@
 #include "engine/test_support.h"
 #include "sysaccess/sim_backend.h"
 #include "testing/fault_backend.h"
+#include "testing/sim_state.h"
 #include "testing/temp_dir.h"
 #include "tweakactions/command_actions.h"
 #include "tweakactions/package_actions.h"
@@ -23,30 +24,7 @@ constexpr const char* SUB_SLEEP = "238c9fa8-0aad-41ed-83f4-97be242c8f20";
 constexpr const char* STANDBY = "29f6c1db-86da-48c5-9fdb-f2b67b1f44da";
 constexpr const char* TASK = R"(\Microsoft\Windows\Application Experience\ProgramDataUpdater)";
 
-// Everything of the simulated PC but the command log, in a stable order.
-std::string pc_state(const SimBackend& s) {
-  std::map<std::string, Json> keys;
-  for (const auto& [norm, key] : s.keys) {
-    Json values = Json::array();
-    for (const auto& [lname, v] : key.values) {
-      values.push_back(Json{lname, v.name, _jsonable(v.data, v.type), v.type});
-    }
-    keys[norm] = Json{key.path, values};
-  }
-  Json power = Json::array();
-  for (const auto& [k, v] : s.power) {
-    power.push_back(Json{std::get<0>(k), std::get<1>(k), std::get<2>(k), v[0], v[1]});
-  }
-  Json out = Json::object();
-  out["keys"] = keys;
-  out["appx"] = s.appx;
-  out["features"] = s.feats;
-  out["tasks"] = s.tasks;
-  out["power"] = power;
-  out["active"] = s.active_scheme;
-  out["schemes"] = s.schemes;
-  return out.dump(1);
-}
+using vantrel::testing::pc_state;
 
 std::shared_ptr<const Action> act(std::shared_ptr<const Action> a) { return a; }
 
