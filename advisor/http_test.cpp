@@ -1,0 +1,334 @@
+// The HTTPS client and the chat relay against a real TLS server on loopback,
+// with certificate authorities made for this run only.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "advisor/http_client.h"
+#include "advisor/json_text.h"
+#include "advisor/server.h"
+#include "testing/temp_dir.h"
+
+extern char** environ;
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+void run_or_fail(const std::string& cmd) {
+  ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+}
+
+// A CA in `dir`, and a server certificate for `host` signed by the CA of
+// `ca_dir` (this one when empty).
+void make_ca(const fs::path& dir, const std::string& name, const std::string& host,
+             fs::path ca_dir = {}) {
+  fs::create_directories(dir);
+  if (ca_dir.empty()) ca_dir = dir;
+  const std::string d = dir.string(), c = ca_dir.string(), o = VANTREL_TEST_OPENSSL;
+  const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  run_or_fail(o + " req -x509" + ec + " -keyout " + d + "/ca.key -out " + d +
+              "/ca.pem -days 2 -subj '/CN=" + name +
+              "' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
+  run_or_fail(o + " req" + ec + " -keyout " + d + "/srv.key -out " + d + "/srv.csr -subj /CN=" +
+              host);
+  std::ofstream(dir / "ext.cnf") << "subjectAltName=DNS:" << host
+                                 << "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
+  run_or_fail(o + " x509 -req -in " + d + "/srv.csr -CA " + c + "/ca.pem -CAkey " + c +
+              "/ca.key -CAcreateserial -out " + d + "/srv.pem -days 2 -extfile " + d + "/ext.cnf");
+}
+
+class TlsServer {
+ public:
+  TlsServer(const fs::path& dir, const fs::path& cert_dir) : log_(dir / "requests.jsonl") {
+    fs::create_directories(dir);
+    const fs::path port_file = dir / "port";
+    std::vector<std::string> args = {VANTREL_TEST_PYTHON, VANTREL_TEST_SERVER,
+                                      (cert_dir / "srv.pem").string(),
+                                      (cert_dir / "srv.key").string(), port_file.string(),
+                                      log_.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    for (int i = 0; i < 200 && pid_ > 0; ++i) {
+      std::ifstream in(port_file);
+      if (in >> port_) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  ~TlsServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+  std::string base(const std::string& c, const std::string& userinfo = "") const {
+    return "https://" + userinfo + "localhost:" + std::to_string(port_) + "/case/" + c;
+  }
+  // The requests received so far, oldest first.
+  std::vector<Json> requests() const {
+    std::vector<Json> out;
+    std::ifstream in(log_);
+    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+    return out;
+  }
+
+ private:
+  fs::path log_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class HttpsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() /
+                        ("vantrel_https_" + std::to_string(getpid())));
+    make_ca(*dir_ / "good", "Vantrel Test CA", "localhost");
+    make_ca(*dir_ / "evil", "Untrusted Test CA", "localhost");
+    // Signed by the trusted CA, but for another name.
+    make_ca(*dir_ / "othername", "Unused CA", "otherhost", *dir_ / "good");
+    server_ = new TlsServer(*dir_ / "srv-good", *dir_ / "good");
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    std::error_code ec;
+    fs::remove_all(*dir_, ec);
+    delete dir_;
+  }
+  void SetUp() override { ASSERT_GT(server_->port(), 0) << "the test server did not start"; }
+
+  static fs::path ca() { return *dir_ / "good" / "ca.pem"; }
+  void set_server(const std::string& url) {
+    fs::create_directories(tmp.data());
+    std::ofstream(tmp.data() / "settings.json") << Json::object({{"LicServer", url}}).dump();
+  }
+  // The chat relay as the program runs it, but trusting the test CA.
+  ServerClient client(double timeout = 5, const fs::path& ca_file = ca()) {
+    return ServerClient(
+        [=](const std::string& url, const std::optional<Json>& body, double) {
+          return http_json(url, body, timeout, ca_file);
+        },
+        "tok-\xC3\xA9");
+  }
+  std::string chat_error(ServerClient c) {
+    try {
+      c.ai_chat(msgs);
+    } catch (const ServerError& e) {
+      return e.what();
+    }
+    return "<no error>";
+  }
+  std::size_t seen() const { return server_->requests().size(); }
+
+  static fs::path* dir_;
+  static TlsServer* server_;
+  testing::TempDir tmp;
+  Json msgs = Json::parse(R"([{"role":"system","content":"s"},{"role":"user","content":"caf\u00e9"}])");
+};
+fs::path* HttpsTest::dir_ = nullptr;
+TlsServer* HttpsTest::server_ = nullptr;
+
+TEST_F(HttpsTest, ChatRequestOnTheWire) {
+  set_server(server_->base("ok") + "//");
+  EXPECT_EQ(client().ai_chat(msgs), R"({"summary": "s", "picks": []})");
+  Json r = server_->requests().back();
+  EXPECT_EQ(r["method"], "POST");
+  EXPECT_EQ(r["path"], "/case/ok/api/v1/ai/chat");
+  std::vector<std::string> names;
+  for (const auto& h : r["headers"]) names.push_back(h[0]);
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Host", "User-Agent", "Content-Type",
+                                                     "Content-Length"));
+  for (const auto& h : r["headers"]) {
+    if (h[0] == "User-Agent") {
+      EXPECT_EQ(h[1], "Brindlecor-VantrelPC/1.1.4");
+    }
+    if (h[0] == "Content-Type") {
+      EXPECT_EQ(h[1], "application/json");
+    }
+  }
+  EXPECT_EQ(r["body"],
+            "{\"messages\":[{\"role\":\"system\",\"content\":\"s\"},{\"role\":\"user\","
+            "\"content\":\"caf\xC3\xA9\"}],\"temperature\":0.2,\"token\":\"tok-\xC3\xA9\"}");
+
+  // A GET carries no body and no content type.
+  Json got = http_json(server_->base("okint") + "/api/x", std::nullopt, 5, ca());
+  EXPECT_EQ(got["content"], "one");
+  Json g = server_->requests().back();
+  EXPECT_EQ(g["method"], "GET");
+  names.clear();
+  for (const auto& h : g["headers"]) names.push_back(h[0]);
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Host", "User-Agent"));
+}
+
+TEST_F(HttpsTest, EveryAnswerOfTheRelay) {
+  const std::string na = "Zephyl Chat is not available right now - try again later.";
+  struct Case {
+    std::string name, result;  // result: reply text, or "!" + error
+  };
+  const std::vector<Case> cases = {
+      {"okint", "one"},
+      {"utf8", "caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80"},
+      {"okfalse", "!Your licence has expired."},
+      {"okfalse_nomsg", "!" + na},
+      {"nook404", "!The server answered 404."},
+      {"html502", "!The server answered 502 with something that isn't JSON."},
+      {"empty", "!The server answered 200 with something that isn't JSON."},
+      {"list", "!" + na},
+      {"emptycontent", "!Zephyl Chat sent back an empty answer."},
+  };
+  for (const auto& c : cases) {
+    set_server(server_->base(c.name));
+    if (c.result[0] == '!') {
+      EXPECT_EQ(chat_error(client()), c.result.substr(1)) << c.name;
+    } else {
+      EXPECT_EQ(client().ai_chat(msgs), c.result) << c.name;
+    }
+  }
+}
+
+TEST_F(HttpsTest, StalledServerTimesOutButADripDoesNot) {
+  set_server(server_->base("stall"));
+  auto t0 = std::chrono::steady_clock::now();
+  std::string err = chat_error(client(1));
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(err, "Can't reach " + server_->base("stall") + ": no data for 1 seconds (timed out)");
+  EXPECT_LT(took.count(), 2.9);
+
+  // 36 bytes, 4 every 0.3 s: nearly 3 s in all, no wait longer than 1 s.
+  set_server(server_->base("drip"));
+  EXPECT_EQ(client(1).ai_chat(msgs), "dripped");
+}
+
+TEST_F(HttpsTest, DroppedConnectionAndRefusedPort) {
+  set_server(server_->base("drop"));
+  std::string err = chat_error(client());
+  EXPECT_EQ(err.rfind("Can't reach " + server_->base("drop") + ": ", 0), 0u) << err;
+
+  // A port nobody listens on: the port of a socket just closed.
+  set_server("https://localhost:1/case/ok");
+  err = chat_error(client());
+  EXPECT_EQ(err.rfind("Can't reach https://localhost:1/case/ok: ", 0), 0u) << err;
+}
+
+TEST_F(HttpsTest, UntrustedOrMisnamedCertificatesAreRefused) {
+  for (const char* which : {"evil", "othername"}) {
+    TlsServer other(*dir_ / (std::string("srv-") + which), *dir_ / which);
+    ASSERT_GT(other.port(), 0);
+    set_server(other.base("ok"));
+    std::string err = chat_error(client());
+    EXPECT_EQ(err.rfind("Can't reach " + other.base("ok") + ": ", 0), 0u) << err;
+    EXPECT_TRUE(other.requests().empty()) << which;
+  }
+  // The bundle beside the executable does not hold the test CA either.
+  set_server(server_->base("ok"));
+  std::size_t before = seen();
+  EXPECT_EQ(chat_error(client(5, {})).rfind("Can't reach ", 0), 0u);
+  EXPECT_EQ(seen(), before);
+}
+
+TEST_F(HttpsTest, RedirectsOnlyToHttpsOnTheSameHost) {
+  for (const char* c : {"redirect_http", "redirect_host"}) {
+    set_server(server_->base(c));
+    std::size_t before = seen();
+    std::string err = chat_error(client());
+    EXPECT_EQ(err, "Can't reach " + server_->base(c) +
+                       ": the server redirected to another host or to plain http, which is "
+                       "refused")
+        << c;
+    EXPECT_EQ(seen(), before + 1) << c;  // the redirect itself, nothing after it
+  }
+
+  set_server(server_->base("redirect_same"));
+  EXPECT_EQ(client().ai_chat(msgs), R"({"summary": "s", "picks": []})");
+  auto reqs = server_->requests();
+  ASSERT_GE(reqs.size(), 2u);
+  EXPECT_EQ(reqs.back()["method"], "POST");  // 307 keeps the method and body
+  EXPECT_EQ(reqs.back()["body"], reqs[reqs.size() - 2]["body"]);
+
+  set_server(server_->base("redirect_post"));
+  EXPECT_EQ(client().ai_chat(msgs), "GET 0");  // 302 goes on as a GET
+
+  set_server(server_->base("redirect_loop"));
+  EXPECT_EQ(chat_error(client()), "Can't reach " + server_->base("redirect_loop") +
+                                      ": too many redirects");
+}
+
+TEST_F(HttpsTest, NoCredentialsInMessages) {
+  for (const char* c : {"stall", "redirect_http", "nook404"}) {
+    set_server(server_->base(c, "bob:s3cret@"));
+    std::string err = chat_error(client(1));
+    EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
+    EXPECT_EQ(err.find("bob"), std::string::npos) << err;
+  }
+  set_server("https://bob:s3cret@localhost:1/case/ok");
+  std::string err = chat_error(client(1));
+  EXPECT_EQ(err.find("s3cret"), std::string::npos) << err;
+  EXPECT_EQ(err.rfind("Can't reach https://localhost:1/case/ok: ", 0), 0u) << err;
+}
+
+TEST_F(HttpsTest, StreamsInFixedChunksWithProgress) {
+  HttpRequest req;
+  req.url = server_->base("bytes") + "?n=700000";
+  req.headers = {{"User-Agent", "Brindlecor-Updater/1.1.4"}};
+  req.connect_timeout = 30;
+  req.read_timeout = 60;
+  req.redirects = Redirects::none;
+  req.ca_file = ca();
+  std::vector<std::string> events;
+  std::string body;
+  long code = http_stream(
+      req, 262144, [&](long s) { events.push_back("status " + std::to_string(s)); },
+      [&](std::string_view c) {
+        events.push_back("chunk " + std::to_string(c.size()));
+        body.append(c);
+      },
+      [&](std::uint64_t got, std::int64_t total) {
+        events.push_back(std::to_string(got) + "/" + std::to_string(total));
+      });
+  EXPECT_EQ(code, 200);
+  EXPECT_THAT(events, ::testing::ElementsAre("status 200", "chunk 262144", "262144/700000",
+                                             "chunk 262144", "524288/700000", "chunk 175712",
+                                             "700000/700000"));
+  ASSERT_EQ(body.size(), 700000u);
+  EXPECT_EQ(static_cast<unsigned char>(body[699999]), (699999 * 7) % 256);
+
+  // Without redirects the 3xx is the answer; an error from a callback
+  // stops the transfer and comes out unchanged.
+  req.url = server_->base("redirect_same");
+  int chunks = 0;
+  EXPECT_EQ(http_stream(req, 1024, {}, [&](std::string_view) { ++chunks; }), 307);
+  req.url = server_->base("bytes") + "?n=700000";
+  chunks = 0;
+  EXPECT_THROW(http_stream(
+                   req, 1024, [](long s) { if (s == 200) throw std::domain_error("stop"); },
+                   [&](std::string_view) { ++chunks; }),
+               std::domain_error);
+  EXPECT_EQ(chunks, 0);
+  EXPECT_THROW(http_stream(req, 1024, {}, [&](std::string_view) { throw std::length_error("big"); }),
+               std::length_error);
+}
+
+TEST(CaBundle, ShipsBesideTheExecutable) {
+  fs::path p = ca_bundle_path();
+  EXPECT_EQ(p.filename(), "cacert.pem");
+  EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::equivalent(p.parent_path(), fs::read_symlink("/proc/self/exe").parent_path()));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""A TLS server on loopback for the HTTPS client's tests.
+
+The first path segments choose the answer: /case/<name>/... . Every request
+is appended to the log file as one JSON line (method, path, headers in
+order, body) before it is answered. The chosen port is written to the port
+file once the server listens.
+
+usage: tls_server.py CERT KEY PORT_FILE LOG_FILE
+"""
+import json
+import socket
+import ssl
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+CERT, KEY, PORT_FILE, LOG_FILE = sys.argv[1:5]
+LOCK = threading.Lock()
+
+
+def chat(content):
+    return 200, {"ok": True, "content": content}
+
+
+ANSWERS = {
+    "ok": chat('<think>plan {x}</think>\n{"summary": "s", "picks": []}'),
+    "okint": (200, {"ok": 1, "content": "one"}),
+    "okfalse": (500, {"ok": False, "message": "Your licence has expired."}),
+    "okfalse_nomsg": (500, {"ok": False}),
+    "nook404": (404, {"error": "not here"}),
+    "list": (200, [1, 2]),
+    "emptycontent": chat("  \n "),
+    "utf8": chat("caf\u00e9 \u2713 \U0001F600"),
+}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, code, body, ctype="application/json", extra=()):
+        data = body if isinstance(body, bytes) else json.dumps(body).encode("utf-8")
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(data)))
+        for k, v in extra:
+            self.send_header(k, v)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(data)
+        self.wfile.flush()
+
+    def redirect(self, code, location):
+        self.answer(code, b"", "text/plain", [("Location", location)])
+
+    def handle_any(self):
+        self.close_connection = True
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        entry = {
+            "method": self.command,
+            "path": self.path,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "body": body.decode("utf-8", "replace"),
+        }
+        with LOCK, open(LOG_FILE, "a", encoding="utf-8") as f:
+            f.write(json.dumps(entry) + "\n")
+
+        parts = self.path.split("?")[0].split("/")
+        case = parts[2] if len(parts) > 2 and parts[1] == "case" else ""
+        port = self.server.server_address[1]
+        rest = "/api/v1/ai/chat"
+        try:
+            if case in ANSWERS:
+                self.answer(*ANSWERS[case])
+            elif case == "html502":
+                self.answer(502, b"<html><body>Bad gateway</body></html>", "text/html")
+            elif case == "empty":
+                self.answer(200, b"")
+            elif case == "method":
+                self.answer(200, {"ok": True, "content": self.command + " " + str(len(body))})
+            elif case == "stall":
+                time.sleep(float(self.headers.get("X-Stall") or 3))
+                self.answer(*ANSWERS["ok"])
+            elif case == "drip":
+                data = b'{"ok": true, "content": "dripped"}'
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.flush()
+                for i in range(0, len(data), 4):
+                    time.sleep(0.3)
+                    self.wfile.write(data[i:i + 4])
+                    self.wfile.flush()
+            elif case == "drop":
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", "100")
+                self.end_headers()
+                self.wfile.write(b'{"ok": true, "con')
+                self.wfile.flush()
+                self.connection.shutdown(socket.SHUT_RDWR)
+            elif case == "redirect_http":
+                self.redirect(302, "http://localhost:%d/case/ok%s" % (port, rest))
+            elif case == "redirect_host":
+                self.redirect(307, "https://127.0.0.1:%d/case/ok%s" % (port, rest))
+            elif case == "redirect_same":
+                self.redirect(307, "/case/ok" + rest)
+            elif case == "redirect_post":
+                self.redirect(302, "/case/method" + rest)
+            elif case == "redirect_loop":
+                self.redirect(302, self.path)
+            elif case == "bytes":
+                n = int(self.path.split("?n=")[1])
+                self.answer(200, bytes((i * 7) % 256 for i in range(n)), "application/octet-stream")
+            else:
+                self.answer(404, {"ok": False, "message": "no case " + case})
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
+    do_GET = handle_any
+    do_POST = handle_any
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(CERT, KEY)
+    server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    with open(PORT_FILE + ".tmp", "w") as f:
+        f.write(str(server.server_address[1]))
+    import os
+    os.replace(PORT_FILE + ".tmp", PORT_FILE)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
