@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_build.h"
 #include "engine/engine.h"
 #include "sysaccess/sim_backend.h"
 
@@ -20,6 +21,14 @@ inline Tweak tweak(std::string id, std::string tier = "safe", std::string cat = 
   t.name = "Name of " + id;
   t.tier = std::move(tier);
   t.rec = rec;
+  return t;
+}
+
+// The tweak with one registry value that the simulated PC lacks, so that
+// its status reads "Not applied".
+inline Tweak not_applied(std::string id, std::string tier = "safe") {
+  Tweak t = tweak(id, std::move(tier));
+  t.actions.push_back(catalog::reg(R"(HKCU\Software\VantrelAdvisorTest)", t.id, 1));
   return t;
 }
 
