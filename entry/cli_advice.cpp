@@ -1,12 +1,13 @@
 #include "entry/cli_advice.h"
 
+#include "advisor/advice_run.h"
+#include "advisor/server.h"
+
 namespace vantrel {
 
-// The advisor layer is not linked into the program yet; until it is, the
-// mode says so and ends as a refusal instead of pretending to advise.
-int run_advice(Engine&, bool, const Sink& out) {
-  out("The advisor is not part of this build.");
-  return 1;
+int run_advice(Engine& engine, bool simulate, const Sink& out) {
+  if (simulate) return advise(engine, DemoClient(), out);
+  return advise(engine, ServerClient(), out);
 }
 
 }  // namespace vantrel
