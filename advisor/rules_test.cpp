@@ -4,7 +4,9 @@
 #include "advisor/advisor.h"
 #include "advisor/scan.h"
 #include "advisor/test_tweaks.h"
+#include "catalog/catalog.h"
 #include "sysaccess/sim_backend.h"
+#include "tweakactions/service_actions.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel {
@@ -183,6 +185,48 @@ TEST_F(RulesTest, OnlyCandidatesAndAtMostForty) {
   EXPECT_EQ(b.picks.front().id, "svc_spooler");
   EXPECT_EQ(b.picks.back().id, "rec16");  // 23 rule picks, then the generic ones
   EXPECT_EQ(b.picks[0].name, "Name of svc_spooler");
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The rules against the catalog itself, once its rows are in.
+TEST(RulesOnTheCatalog, EveryNamedIdIsATweakAndPicksCarryItsFields) {
+  if (TWEAKS().empty()) GTEST_SKIP() << "no catalog rows in this build";
+  std::map<std::string, const Tweak*> by_id;
+  for (const auto& t : TWEAKS()) by_id[t.id] = &t;
+  for (const auto& id : kRuleIds) EXPECT_EQ(by_id.count(id), 1u) << id;
+  ASSERT_EQ(by_id.count("pua_on"), 1u);
+  EXPECT_TRUE(by_id["pua_on"]->rec);
+  EXPECT_EQ(by_id["pua_on"]->tier, "safe");
+
+  // A PC that has every service the catalog sets, at its Windows default.
+  SimSeed seed;
+  for (const auto& t : TWEAKS()) {
+    for (const auto& act : t.actions) {
+      if (auto* svc = dynamic_cast<const Service*>(act.get())) seed.services.emplace_back(svc->name, 3);
+    }
+  }
+  testing::TempDir tmp;
+  Engine engine(TWEAKS(), std::make_unique<SimBackend>(seed));
+  StatusMap status;
+  for (const Tweak* t : engine.tweaks) status[t->id] = engine.status(*t);
+  SimBackend b;
+  Advice a = rules_advice(_scan(engine.info, b, false, {}), engine, status);
+  ASSERT_FALSE(a.picks.empty());
+  EXPECT_EQ(a.picks[0].id, "svc_spooler");
+  EXPECT_EQ(a.picks[0].why, "No printers were found on this PC.");
+  EXPECT_LE(a.picks.size(), MAX_PICKS);
+  std::set<std::string> allowed;
+  for (const Tweak* t : candidates(engine, status)) allowed.insert(t->id);
+  for (const auto& p : a.picks) {
+    EXPECT_EQ(allowed.count(p.id), 1u) << p.id;
+    EXPECT_EQ(p.tier, by_id[p.id]->tier);
+    EXPECT_EQ(p.name, by_id[p.id]->name);
+  }
 }
 
 }  // namespace
