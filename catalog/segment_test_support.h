@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -103,6 +104,18 @@ inline std::map<std::string, int> totals(const std::vector<const Tweak*>& tweaks
   return n;
 }
 
+// `n` without the labels that begin with one of `prefixes`.
+inline std::map<std::string, int> without(std::map<std::string, int> n,
+                                          const std::vector<std::string>& prefixes) {
+  std::erase_if(n, [&](const auto& e) {
+    for (const auto& p : prefixes) {
+      if (e.first.starts_with(p)) return true;
+    }
+    return false;
+  });
+  return n;
+}
+
 inline std::map<std::string, int> tag_totals(const std::vector<const Tweak*>& tweaks) {
   std::map<std::string, int> n;
   for (const Tweak* t : tweaks) {
@@ -193,8 +206,19 @@ inline void round_trip(const std::vector<const Tweak*>& tweaks, bool lived_in) {
     if (!unknowable(t)) {
       EXPECT_NE(testing::pc_state(pc), before);
     }
+    const std::size_t ran = pc.commands.size();
     EXPECT_EQ(e.undo_tweaks({t.id}), 1);
     EXPECT_EQ(testing::pc_state(pc), before);
+    // A command is put back by its own undo command.
+    std::vector<std::string> undo_ran(pc.commands.begin() + static_cast<std::ptrdiff_t>(ran),
+                                      pc.commands.end());
+    for (const auto& a : t.actions) {
+      if (auto* c = dynamic_cast<const Cmd*>(a.get())) {
+        const std::string line =
+            (a->kind() == "ps" ? "PS> " : "") + c->revert_cmd.value_or("(none)");
+        EXPECT_NE(std::find(undo_ran.begin(), undo_ran.end(), line), undo_ran.end()) << line;
+      }
+    }
   }
 }
 
