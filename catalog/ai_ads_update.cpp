@@ -245,7 +245,7 @@ void add_update(std::vector<Tweak>& out) {
       {.tier = "moderate", .tags = {"storage"}});
 }
 
-// Of category "expert", but listed right after the update tweaks it undoes.
+// Of category "expert", but it stands with the update tweaks whose values it overrides.
 void add_update_off(std::vector<Tweak>& out) {
   add(out, "wu_off", "expert", R"(Turn off Windows Update completely)",
       R"(No updates at all, including security fixes. Only for offline or locked-down machines.)",
