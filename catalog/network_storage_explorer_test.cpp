@@ -223,7 +223,7 @@ TEST(NetworkStorageExplorer, PerAdapterValue) {
     Rig rig(V{"netbios_off"});
     const std::string a = parent + R"(\Tcpip_{11111111-2222-3333-4444-555555555555})";
     const std::string b = parent + R"(\TCPIP_{66666666-7777-8888-9999-000000000000})";
-    const std::string other = parent + R"(\Loopback)";
+    const std::string other = parent + R"(\TcpipLoopback)";  // "Tcpip" but not "Tcpip_"
     rig.sim->reg_set(a, "NetbiosOptions", std::uint64_t{0}, REG_DWORD_T);
     rig.sim->reg_set(b, "NameServerList", std::vector<std::string>{"10.0.0.1"}, REG_MULTI_SZ_T);
     rig.sim->key_create(other);
@@ -249,6 +249,7 @@ TEST(NetworkStorageExplorer, EveryTweakAppliesAndUndoesExactly) {
     segment_test::expect_round_trip({t}, Pc::Empty);
     segment_test::expect_round_trip({t}, Pc::LivedIn);
   }
+  segment_test::expect_round_trip(segment(), Pc::Empty);
   segment_test::expect_round_trip(segment(), Pc::LivedIn);
 }
 
