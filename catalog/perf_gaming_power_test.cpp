@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
-#include "catalog/segment_test_support.h"
+#include "catalog/group_test_support.h"
 
 namespace vantrel {
 namespace {
