@@ -28,7 +28,7 @@ const std::string HEAD =
 
 ProgramRun vantrel_pc(std::vector<std::string> args) {
   args.insert(args.begin(), "--simulate");
-  return testing::run_program(VANTREL_EXE, args);
+  return testing::run_program(testing::beside_this_program(VANTREL_EXE_NAME), args);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
