@@ -21,9 +21,11 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+std::filesystem::path exe() { return testing::beside_this_program(VANTREL_EXE_NAME); }
+
 TEST(AdviseEndToEnd, SimulatedPcGetsTheFixedAnswer) {
   testing::TempDir tmp;
-  auto run = testing::run_program(VANTREL_EXE, {"--simulate", "--advise", "--apply", "--ids", "x"});
+  auto run = testing::run_program(exe(), {"--simulate", "--advise", "--apply", "--ids", "x"});
   EXPECT_EQ(run.code, 0) << run.err;
   auto lines = lines_of(run.out);
   ASSERT_GE(lines.size(), 14u) << run.out;
@@ -48,7 +50,7 @@ TEST(AdviseEndToEnd, SimulatedPcGetsTheFixedAnswer) {
   EXPECT_EQ(run.out.find("WILL APPLY"), std::string::npos);
   EXPECT_EQ(run.out.find("Done: "), std::string::npos);
   // The CA bundle ships beside the executable.
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(VANTREL_EXE).parent_path() /
+  EXPECT_TRUE(std::filesystem::exists(exe().parent_path() /
                                       "cacert.pem"));
 }
 

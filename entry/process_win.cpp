@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <shellapi.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
