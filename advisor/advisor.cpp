@@ -74,7 +74,9 @@ std::string drop_fences(const std::string& text) {
   return out;
 }
 
-std::string short_json(const Json& v) { return cut_chars(printable(dump_json(v)), 80); }
+std::string short_json(const Json& v) {
+  return cut_chars(printable(v.is_string() ? dump_json(v) : value_text(v)), 80);
+}
 
 }  // namespace
 
@@ -104,7 +106,7 @@ Json _extract_json(const std::string& raw) {
     if (text[i] == '{') {
       ++depth;
     } else if (text[i] == '}' && --depth == 0) {
-      return Json::parse(text.substr(start, i - start + 1));
+      return parse_json(text.substr(start, i - start + 1));
     }
   }
   throw std::runtime_error("JSON in reply is cut off");

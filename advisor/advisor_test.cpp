@@ -202,6 +202,25 @@ TEST_F(AdvisorTest, ParseReplyCutsByCharactersAndClearsControls) {
   EXPECT_EQ(a.rejected[0], std::string(MAX_REJECTED_ID, 'z'));
 }
 
+TEST_F(AdvisorTest, DeeplyNestedRepliesAreRefused) {
+  // A nested value before a further member: the reader would copy it once
+  // per level.
+  const std::string deep = std::string(500000, '[') + std::string(500000, ']');
+  for (const std::string& reply :
+       {R"({"summary": )" + deep + R"(, "picks": []})", R"({"picks": [)" + deep + "]}"}) {
+    try {
+      parse_reply(reply, *engine, status);
+      ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "JSON nested too deeply");
+    }
+  }
+  // Brackets inside texts are no nesting.
+  Advice a = parse_reply(R"({"summary": ")" + deep + R"(", "picks": [{"id": "a_safe"}]})",
+                         *engine, status);
+  EXPECT_EQ(a.picks.size(), 1u);
+}
+
 TEST(ParseReplyCap, FortyPicksAndNothingAfter) {
   testing::TempDir tmp;
   std::vector<Tweak> tweaks;

@@ -1,6 +1,10 @@
 #include "advisor/json_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "sysaccess/text_util.h"
 
@@ -65,10 +69,65 @@ bool truthy(const Json& v) {
   return true;
 }
 
+namespace {
+
+// The deepest nesting of brackets and braces outside strings.
+bool nests_too_deeply(const std::string& text) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > MAX_JSON_DEPTH) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Json parse_json(const std::string& text) {
+  if (nests_too_deeply(text)) throw std::runtime_error("JSON nested too deeply");
+  return Json::parse(text);
+}
+
+std::optional<Json> try_parse_json(const std::string& text) {
+  if (nests_too_deeply(text)) return std::nullopt;
+  Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded()) return std::nullopt;
+  return doc;
+}
+
+std::size_t json_depth(const Json& v, std::size_t limit) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Json*, std::size_t>> todo = {{&v, 0}};
+  while (!todo.empty()) {
+    auto [j, d] = todo.back();
+    todo.pop_back();
+    if (!j->is_structured()) continue;
+    deepest = std::max(deepest, d + 1);
+    if (deepest > limit) return deepest;
+    for (const auto& child : *j) todo.emplace_back(&child, d + 1);
+  }
+  return deepest;
+}
+
 std::string value_text(const Json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
   if (v.is_null()) return "None";
+  if (json_depth(v) > MAX_JSON_DEPTH) return v.is_array() ? "[...]" : "{...}";
   return dump_json(v);
 }
 
@@ -137,6 +196,7 @@ std::string printable(const std::string& s) {
 }
 
 std::string dump_json(const Json& v, int indent, bool ascii) {
+  if (json_depth(v) > MAX_JSON_DEPTH) throw std::runtime_error("JSON nested too deeply");
   return v.dump(indent, ' ', ascii, Json::error_handler_t::replace);
 }
 

@@ -3,6 +3,7 @@
 // of a value, its written form, white space, and texts made safe to print.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "sysaccess/backend.h"
@@ -12,10 +13,28 @@ namespace vantrel {
 // False for null, false, 0, 0.0, "", [] and {}; true for every other value.
 bool truthy(const Json& v);
 
+// Lists and maps nested deeper than this are not written out: the writer
+// recurses once per level, and a reply of a few hundred kilobytes of "["
+// would otherwise overflow the stack.
+inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+
+// `text` parsed as JSON, refused when lists and maps nest deeper than
+// MAX_JSON_DEPTH: the reader copies a nested value once per level when a map
+// grows, which a deep enough text turns into a stack overflow. Throws the
+// reader's error, or std::runtime_error "JSON nested too deeply".
+Json parse_json(const std::string& text);
+// The same, with nullopt for text that is no JSON or nests too deeply.
+std::optional<Json> try_parse_json(const std::string& text);
+
+// How deeply lists and maps nest in `v` (0 for a single value); counted
+// without recursion, stopping once past `limit`.
+std::size_t json_depth(const Json& v, std::size_t limit = MAX_JSON_DEPTH);
+
 // One value written into a text: a text unchanged, a whole number in decimal,
 // a fraction in its shortest round-trip form (1000.0 keeps its ".0"), the
-// flags as "True"/"False", null as "None", a list or map as compact JSON.
-// Never throws (broken UTF-8 inside a list or map is replaced).
+// flags as "True"/"False", null as "None", a list or map as compact JSON
+// ("[...]" or "{...}" when nested deeper than MAX_JSON_DEPTH). Never throws
+// (broken UTF-8 inside a list or map is replaced).
 std::string value_text(const Json& v);
 
 // `s` with every byte that is not part of a well-formed UTF-8 sequence
@@ -37,7 +56,8 @@ std::string printable(const std::string& s);
 
 // `v` as JSON text; broken UTF-8 in its texts is replaced, never thrown on.
 // `indent` as for Json::dump; `ascii` writes every non-ASCII character as a
-// \u escape.
+// \u escape. Throws std::runtime_error "JSON nested too deeply" past
+// MAX_JSON_DEPTH.
 std::string dump_json(const Json& v, int indent = -1, bool ascii = false);
 
 }  // namespace vantrel

@@ -59,3 +59,34 @@ TEST(JsonText, WriterNeverThrowsOnBrokenText) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+Json nested(std::size_t depth) {
+  std::string s(depth, '[');
+  s += std::string(depth, ']');
+  return Json::parse(s);
+}
+
+TEST(JsonText, DeepNestingIsNeverWrittenOut) {
+  EXPECT_EQ(json_depth(Json(1)), 0u);
+  EXPECT_EQ(json_depth(Json::parse(R"({"a":[1,{"b":[]}]})")), 4u);
+  EXPECT_EQ(value_text(nested(MAX_JSON_DEPTH)), std::string(MAX_JSON_DEPTH, '[') +
+                                                   std::string(MAX_JSON_DEPTH, ']'));
+  // Deep enough to overflow the stack of a recursive writer.
+  Json deep = nested(1000000);
+  EXPECT_EQ(value_text(deep), "[...]");
+  EXPECT_THROW(dump_json(deep), std::runtime_error);
+
+  const std::string at_limit =
+      std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']');
+  EXPECT_NO_THROW(parse_json(at_limit));
+  EXPECT_THROW(parse_json("[" + at_limit + "]"), std::runtime_error);
+  EXPECT_FALSE(try_parse_json("{\"a\": [" + at_limit + "], \"b\": 1}"));
+  EXPECT_TRUE(try_parse_json(R"({"a": "[[[[[[\"[[[", "b": 1})"));
+  EXPECT_FALSE(try_parse_json("{"));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -216,9 +216,9 @@ Json _scan(const MachineFacts& info, Backend& b, bool on_windows,
     auto open = out.find('{');
     auto close = out.rfind('}');
     if (open != std::string::npos && close != std::string::npos && close > open) {
-      Json parsed = Json::parse(out.substr(open, close - open + 1), nullptr, false);
-      if (parsed.is_object()) {
-        for (auto& [k, v] : parsed.items()) f[k] = v;
+      auto parsed = try_parse_json(out.substr(open, close - open + 1));
+      if (parsed && parsed->is_object()) {
+        for (auto& [k, v] : parsed->items()) f[k] = std::move(v);
       } else {
         f["scan_error"] = "could not read scan output";
       }

@@ -23,10 +23,10 @@ std::string server_url_from(const std::filesystem::path& settings) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A byte-order mark makes the file no JSON text (the reader would skip it).
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) return DEFAULT_SERVER;
-    Json doc = Json::parse(text, nullptr, false);
-    if (!doc.is_object()) return DEFAULT_SERVER;
-    auto it = doc.find("LicServer");
-    std::string url = it != doc.end() && truthy(*it) ? value_text(*it) : "";
+    auto doc = try_parse_json(text);
+    if (!doc || !doc->is_object()) return DEFAULT_SERVER;
+    auto it = doc->find("LicServer");
+    std::string url = it != doc->end() && truthy(*it) ? value_text(*it) : "";
     while (!url.empty() && url.back() == '/') url.pop_back();
     return url.empty() ? DEFAULT_SERVER : url;
   } catch (...) {
@@ -73,15 +73,16 @@ Json http_json(const std::string& url, const std::optional<Json>& body, double t
   } catch (const HttpError& e) {
     throw ServerError("Can't reach " + server_part(url) + ": " + e.what());
   }
-  Json doc = Json::parse(res.body, nullptr, false);
-  if (doc.is_discarded()) {
+  auto parsed = try_parse_json(res.body);
+  if (!parsed) {
     throw ServerError("The server answered " + std::to_string(res.status) +
                       " with something that isn't JSON.");
   }
+  Json& doc = *parsed;
   if (res.status >= 400 && !(doc.is_object() && doc.contains("ok"))) {
     throw ServerError("The server answered " + std::to_string(res.status) + ".");
   }
-  return doc;
+  return std::move(doc);
 }
 
 ServerClient::ServerClient(JsonTransport http, std::string token)
@@ -129,13 +130,21 @@ std::string ServerClient::ai_chat(const Json& messages, double timeout) const {
   req["messages"] = messages;
   req["temperature"] = 0.2;
   req["token"] = token_;
-  Json ans = _api("/api/v1/ai/chat", req, timeout);
-  if (!ans.is_object() || !truthy(ans.value("ok", Json()))) {
-    Json msg = ans.is_object() ? ans.value("message", Json()) : Json();
+  const Json ans = _api("/api/v1/ai/chat", req, timeout);
+  // Members are read in place: a copy of a deeply nested answer would
+  // recurse once per level.
+  static const Json kNone;
+  auto member = [&](const char* key) -> const Json& {
+    if (!ans.is_object()) return kNone;
+    auto it = ans.find(key);
+    return it == ans.end() ? kNone : *it;
+  };
+  if (!ans.is_object() || !truthy(member("ok"))) {
+    const Json& msg = member("message");
     if (truthy(msg)) throw ServerError(printable(value_text(msg)));
     throw ServerError("Zephyl Chat is not available right now - try again later.");
   }
-  Json content = ans.value("content", Json());
+  const Json& content = member("content");
   std::string text = truthy(content) ? value_text(content) : "";
   text = strip_space(drop_think(text));
   if (text.empty()) throw ServerError("Zephyl Chat sent back an empty answer.");

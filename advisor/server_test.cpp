@@ -132,6 +132,11 @@ TEST_F(ClientTest, AnswerTable) {
       EXPECT_EQ(client(ans).ai_chat(Json::array()), c.result) << c.answer;
     }
   }
+  // A nested answer is read in place and not written out past the limit.
+  const std::string deep = std::string(100, '[') + std::string(100, ']');
+  EXPECT_EQ(client(Json::parse(R"({"ok": true, "content": )" + deep + "}")).ai_chat(Json::array()),
+            "[...]");
+  EXPECT_EQ(chat_error(Json::parse(R"({"ok": false, "message": )" + deep + "}")), "[...]");
   // The transport's own errors pass through unchanged.
   EXPECT_EQ(chat_error("throw:Can't reach https://lic.example.com: timed out"),
             "Can't reach https://lic.example.com: timed out");
