@@ -188,6 +188,7 @@ TEST_F(HttpsTest, EveryAnswerOfTheRelay) {
       {"nook404", "!The server answered 404."},
       {"html502", "!The server answered 502 with something that isn't JSON."},
       {"empty", "!The server answered 200 with something that isn't JSON."},
+      {"deep", "!The server answered 200 with something that isn't JSON."},
       {"list", "!" + na},
       {"emptycontent", "!Zephyl Chat sent back an empty answer."},
   };

@@ -79,6 +79,10 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(*ANSWERS[case])
             elif case == "html502":
                 self.answer(502, b"<html><body>Bad gateway</body></html>", "text/html")
+            elif case == "deep":
+                n = 200000
+                self.answer(200, ('{"ok": true, "extra": ' + "[" * n + "]" * n +
+                                  ', "content": "x"}').encode())
             elif case == "empty":
                 self.answer(200, b"")
             elif case == "method":
