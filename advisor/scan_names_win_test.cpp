@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "advisor/scan.h"
+#include "testing/temp_dir.h"
 
 namespace vantrel {
 namespace {
@@ -48,6 +49,23 @@ TEST(InstalledNames, ReadsDisplayNamesLowerCased) {
   Json groups = software_groups(names);
   EXPECT_GE(groups.value("pc_games", 0), 1);
   EXPECT_GE(groups.value("meetings", 0), 1);
+}
+
+// The real PC's road: the script through the Windows backend (a stub that
+// prints nothing under Wine; real facts on Windows), the registry names and
+// the feature listing.
+TEST(ScanRealPc, ScriptFactsOrTheScanProblem) {
+  testing::TempDir tmp;
+  UninstallEntries entries;
+  Engine engine({});
+  ASSERT_FALSE(engine.b->sim());
+  Json f = scan_pc(engine);
+  EXPECT_EQ(f.contains("scan_error"), !f.contains("maker"));
+  EXPECT_GE(f["software"].value("pc_games", 0), 1);
+  EXPECT_TRUE(f["wsl_or_vm_platform"].is_boolean());
+  EXPECT_TRUE(f["hyperv_enabled"].is_boolean());
+  auto lines = describe_facts(f);
+  EXPECT_GE(lines.size(), 9u);
 }
 
 }  // namespace
