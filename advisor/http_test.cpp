@@ -235,6 +235,15 @@ TEST_F(HttpsTest, UntrustedOrMisnamedCertificatesAreRefused) {
     EXPECT_EQ(err.rfind("Can't reach " + other.base("ok") + ": ", 0), 0u) << err;
     EXPECT_TRUE(other.requests().empty()) << which;
   }
+  // Only the given file counts: the system's own places for certificates,
+  // pointed at the trusted CA, change nothing.
+  set_server(server_->base("ok"));
+  setenv("SSL_CERT_FILE", ca().c_str(), 1);
+  setenv("SSL_CERT_DIR", ca().parent_path().c_str(), 1);
+  std::string err = chat_error(client(5, *dir_ / "evil" / "ca.pem"));
+  unsetenv("SSL_CERT_FILE");
+  unsetenv("SSL_CERT_DIR");
+  EXPECT_EQ(err.rfind("Can't reach ", 0), 0u) << err;
   // The bundle beside the executable does not hold the test CA either.
   set_server(server_->base("ok"));
   std::size_t before = seen();
