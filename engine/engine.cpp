@@ -12,6 +12,7 @@
 
 #include "engine/engine_platform.h"
 #include "engine/preview_value.h"
+#include "sysaccess/json_text.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 
@@ -251,7 +252,7 @@ std::vector<Json> Engine::sessions() const {
   std::vector<Json> out;
   for (const auto& [lower, file] : files) {
     try {
-      Json s = Json::parse(read_file(file));
+      Json s = parse_json(read_file(file));
       if (!s.is_object()) continue;
       s["_file"] = path_to_utf8(file);
       out.push_back(std::move(s));
@@ -267,7 +268,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
   const std::string shown = path_to_utf8(file);
   Json data;
   try {
-    data = Json::parse(read_file(file));
+    data = parse_json(read_file(file));
   } catch (const Json::exception& e) {
     throw std::runtime_error("Undo session " + shown + " is not valid JSON: " + e.what());
   }
@@ -401,11 +402,12 @@ void Engine::save_profile(const std::filesystem::path& file, const std::vector<s
 std::vector<std::string> Engine::load_profile(const std::filesystem::path& file) {
   // Errors of the file and of the JSON pass up as they are. Only the list
   // itself is checked, so that no caller ever meets an id that is no text.
-  const Json profile = Json::parse(read_file(file));
-  const Json& list = profile.at("tweaks");
+  const Json profile = parse_json(read_file(file));
   auto not_profile = [&] {
     return std::runtime_error("Not a Vantrel PC profile: " + path_to_utf8(file));
   };
+  if (!profile.is_object()) throw not_profile();
+  const Json& list = profile.at("tweaks");
   if (!list.is_array()) throw not_profile();
   std::vector<std::string> ids;
   for (const auto& id : list) {

@@ -100,8 +100,9 @@ class Engine {
   // The ids of a profile, unchecked against the catalog. Throws
   // std::runtime_error "Cannot read <file>" for a file that cannot be read,
   // the JSON library's Json::exception (a std::exception) for text that is
-  // not JSON or has no "tweaks", and std::runtime_error "Not a Vantrel PC
-  // profile: <file>" when "tweaks" is not a list of texts.
+  // not JSON (nesting beyond JSON_MAX_DEPTH included) or an object without
+  // "tweaks", and std::runtime_error "Not a Vantrel PC profile: <file>" when
+  // the document is no object or "tweaks" is not a list of texts.
   static std::vector<std::string> load_profile(const std::filesystem::path& file);
 
  private:
