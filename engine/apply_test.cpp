@@ -649,6 +649,35 @@ TEST(Engine, WithoutTheDataFolderReadsWorkAndWritesRefuse) {
   EXPECT_EQ(f.fb->count("invalidate"), 0);
 }
 
+#ifdef _WIN32
+// The names as the system holds them, in UTF-16: the C runtime's copy of the
+// environment would have them in the ANSI code page, or stale.
+TEST(Apply, UserAndMachineNamesOutsideTheAnsiCodePage) {
+  struct Saved {
+    const wchar_t* name;
+    std::wstring value;
+    bool set = false;
+  } saved[] = {{L"USERNAME", L"", false}, {L"COMPUTERNAME", L"", false}};
+  for (auto& v : saved) {
+    wchar_t buf[512];
+    DWORD n = GetEnvironmentVariableW(v.name, buf, 512);
+    v.set = n > 0 && n < 512;
+    if (v.set) v.value.assign(buf, n);
+  }
+  SetEnvironmentVariableW(L"USERNAME", L"\u0141ukasz \u7528\u6237");
+  SetEnvironmentVariableW(L"COMPUTERNAME", L"PC-\u03A9");
+  Fixture f;
+  auto e = f.make(
+      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}});
+  auto r = e->apply(test::pick(*e, {"one"}), f.sink);
+  for (const auto& v : saved) SetEnvironmentVariableW(v.name, v.set ? v.value.c_str() : nullptr);
+  ASSERT_TRUE(r.session_file);
+  Json s = read_json(path_from_utf8(*r.session_file));
+  EXPECT_EQ(s["user"], "\xC5\x81ukasz \xE7\x94\xA8\xE6\x88\xB7");
+  EXPECT_EQ(s["machine"], "PC-\xCE\xA9");
+}
+#endif
+
 #ifndef _WIN32
 // Off Windows the environment holds bytes: names that are no UTF-8 must not
 // make the session file unwritable.
