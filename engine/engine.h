@@ -88,7 +88,8 @@ class Engine {
   // Errors pass up.
   static void _save(const std::filesystem::path& path, const Json& session);
   // The readable session files, newest first, each with "_file" (its path)
-  // added. Bad files are left out.
+  // added. Bad files (nesting beyond JSON_MAX_DEPTH included) are left out;
+  // none without the data folder.
   std::vector<Json> sessions() const;
 
   // Reverts the active items of one session file, newest first (only those of
