@@ -211,8 +211,8 @@ TEST_F(AdvisorTest, DeeplyNestedRepliesAreRefused) {
     try {
       parse_reply(reply, *engine, status);
       ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "JSON nested too deeply");
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("nesting deeper than"), std::string::npos) << e.what();
     }
   }
   // Brackets inside texts are no nesting.

@@ -69,44 +69,12 @@ bool truthy(const Json& v) {
   return true;
 }
 
-namespace {
-
-// The deepest nesting of brackets and braces outside strings.
-bool nests_too_deeply(const std::string& text) {
-  std::size_t depth = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > MAX_JSON_DEPTH) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-Json parse_json(const std::string& text) {
-  if (nests_too_deeply(text)) throw std::runtime_error("JSON nested too deeply");
-  return Json::parse(text);
-}
-
 std::optional<Json> try_parse_json(const std::string& text) {
-  if (nests_too_deeply(text)) return std::nullopt;
-  Json doc = Json::parse(text, nullptr, false);
-  if (doc.is_discarded()) return std::nullopt;
-  return doc;
+  try {
+    return parse_json(text);
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::size_t json_depth(const Json& v, std::size_t limit) {
@@ -131,22 +99,7 @@ std::string value_text(const Json& v) {
   return dump_json(v);
 }
 
-std::string clean_utf8(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp;
-    bool ok;
-    std::size_t n = decode(s, i, cp, ok);
-    if (ok) {
-      out.append(s, i, n);
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += n;
-  }
-  return out;
-}
+std::string clean_utf8(const std::string& s) { return valid_utf8(s); }
 
 std::string strip_space(const std::string& s) {
   std::size_t begin = 0, end = s.size();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sysaccess/backend.h"
+#include "sysaccess/json_text.h"
 
 namespace vantrel {
 
@@ -16,14 +17,11 @@ bool truthy(const Json& v);
 // Lists and maps nested deeper than this are not written out: the writer
 // recurses once per level, and a reply of a few hundred kilobytes of "["
 // would otherwise overflow the stack.
-inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+inline constexpr std::size_t MAX_JSON_DEPTH = JSON_MAX_DEPTH;
 
-// `text` parsed as JSON, refused when lists and maps nest deeper than
-// MAX_JSON_DEPTH: the reader copies a nested value once per level when a map
-// grows, which a deep enough text turns into a stack overflow. Throws the
-// reader's error, or std::runtime_error "JSON nested too deeply".
-Json parse_json(const std::string& text);
-// The same, with nullopt for text that is no JSON or nests too deeply.
+// The document in `text` read with the shared reader (parse_json of
+// sysaccess/json_text.h, which refuses nesting past JSON_MAX_DEPTH); nullopt
+// for text that is no JSON or nests too deeply.
 std::optional<Json> try_parse_json(const std::string& text);
 
 // How deeply lists and maps nest in `v` (0 for a single value); counted

@@ -81,8 +81,8 @@ TEST(JsonText, DeepNestingIsNeverWrittenOut) {
 
   const std::string at_limit =
       std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']');
-  EXPECT_NO_THROW(parse_json(at_limit));
-  EXPECT_THROW(parse_json("[" + at_limit + "]"), std::runtime_error);
+  EXPECT_TRUE(try_parse_json(at_limit));
+  EXPECT_FALSE(try_parse_json("[" + at_limit + "]"));
   EXPECT_FALSE(try_parse_json("{\"a\": [" + at_limit + "], \"b\": 1}"));
   EXPECT_TRUE(try_parse_json(R"({"a": "[[[[[[\"[[[", "b": 1})"));
   EXPECT_FALSE(try_parse_json("{"));
