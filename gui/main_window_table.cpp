@@ -1,4 +1,9 @@
+#include <QApplication>
 #include <QBrush>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
@@ -46,7 +51,42 @@ std::string needs_text(const Tweak& t) {
 
 const std::vector<std::string> kLevels = {"", "safe", "moderate", "expert"};
 
+// The style sheet gives every list row one text colour, which would hide a
+// row's own colour (the expert category's red). Rows with a colour of their
+// own draw their text in it unless selected; everything else is the style's.
+class OwnColourRows : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QVariant fg = index.data(Qt::ForegroundRole);
+    if (!fg.canConvert<QBrush>() || (option.state & QStyle::State_Selected)) {
+      QStyledItemDelegate::paint(p, option, index);
+      return;
+    }
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    const QWidget* w = o.widget;
+    QStyle* style = w != nullptr ? w->style() : QApplication::style();
+    QString text = o.text;
+    o.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+    // The same inner margin the style leaves around item text.
+    int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w)
+                  .adjusted(margin, 0, -margin, 0);
+    p->save();
+    p->setFont(o.font);
+    p->setPen(fg.value<QBrush>().color());
+    p->drawText(r, int(o.displayAlignment),
+                QFontMetrics(o.font).elidedText(text, o.textElideMode, r.width()));
+    p->restore();
+  }
+};
+
 }  // namespace
+
+void use_own_row_colours(QListWidget* list) { list->setItemDelegate(new OwnColourRows(list)); }
 
 void MainWindow::fill_cats() {
   QSignalBlocker block(cats);

@@ -1,6 +1,9 @@
 // Categories, filters, ticking, presets, the table's cells and the detail
 // pane, driven through the widgets as a user would.
+#include <QApplication>
 #include <QBrush>
+#include <QImage>
+#include <cstdlib>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -285,6 +288,53 @@ TEST(GuiTableSpeed, RefillingACatalogSizedTableStaysQuick) {
   }
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_GT(w.table->columnWidth(5), w.table->columnWidth(0));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Whether some pixel of `rect` in `img` is close to `want`.
+bool holds_colour(const QImage& img, const QRect& rect, const QColor& want) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      QColor c = img.pixelColor(x, y);
+      if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+              std::abs(c.blue() - want.blue()) < 40) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(GuiTableLook, TheExpertCategoryShowsItsColourThroughTheStyleSheet) {
+  QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QString::fromStdString(STYLE));
+  {
+    testing::WindowFixture f;
+    f.make();
+    f.w->show();
+    QTest::qWait(20);
+    QListWidget* cats = f.w->cats;
+    QImage img = cats->viewport()->grab().toImage();
+    auto row_rect = [&](const QString& starts) {
+      for (int r = 0; r < cats->count(); ++r) {
+        if (cats->item(r)->text().startsWith(starts)) {
+          QRect rect = cats->visualItemRect(cats->item(r));
+          qreal dpr = img.devicePixelRatio();
+          return QRect(rect.topLeft() * dpr, rect.size() * dpr);
+        }
+      }
+      return QRect();
+    };
+    EXPECT_TRUE(holds_colour(img, row_rect("Expert"), QColor(BAD)));
+    EXPECT_FALSE(holds_colour(img, row_rect("Network"), QColor(BAD)));
+    EXPECT_TRUE(holds_colour(img, row_rect("Network"), QColor(MUTED)));
+  }
+  qApp->setStyleSheet(before);
 }
 
 }  // namespace
