@@ -20,7 +20,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
 #include "gui/style.h"
-#include "gui/text_fill.h"
+#include "tweakactions/substitute.h"
 
 namespace vantrel {
 

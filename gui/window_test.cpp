@@ -25,7 +25,7 @@
 
 #include "gui/gui_test_support.h"
 #include "gui/style.h"
-#include "gui/text_fill.h"
+#include "tweakactions/substitute.h"
 #include "sysaccess/text_util.h"
 
 namespace vantrel {
