@@ -85,6 +85,9 @@ MainWindow::MainWindow(std::unique_ptr<Engine> e, std::shared_ptr<ChatClient> c)
 }
 
 MainWindow::~MainWindow() {
+  // The members go before the child widgets do: nothing a dying widget
+  // signals may reach a handler any more.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   if (job_thread && job_thread->isRunning()) {
     // The result has nowhere to go any more; the job still runs to its end.
     if (worker) QObject::disconnect(worker.get(), nullptr, this, nullptr);

@@ -59,6 +59,10 @@ std::string build_style() {
                    "stop:1 #1E7FD8); color: #14161B; font-weight: 600; border: none;",
                    ACCENT2));
   rule("QPushButton#primary:hover", fmt::format("background: {};", ACCENT2));
+  // The id selector outweighs QPushButton:disabled, so without this the
+  // primary button looks ready while a job runs.
+  rule("QPushButton#primary:disabled",
+       fmt::format("background: #1C1F26; color: {}; border: 1px solid #262A33;", DIM));
   rule("QComboBox QAbstractItemView",
        fmt::format("background: #1F2430; color: #E8EAF0; border: 1px solid #3A4152; outline: 0; "
                    "selection-background-color: {}; selection-color: #FFFFFF;",

@@ -231,6 +231,12 @@ TEST(GuiWindow, TheStyleSheetParsesWithoutWarnings) {
     f.w->show();
     QTest::qWait(50);
     f.w->grab();
+    // A disabled primary button must not look ready.
+    QImage ready = f.w->b_apply->grab().toImage();
+    f.w->set_busy(true);
+    QImage locked = f.w->b_apply->grab().toImage();
+    f.w->set_busy(false);
+    EXPECT_NE(ready, locked);
   }
   qApp->setStyleSheet(before);
   qInstallMessageHandler(old);
