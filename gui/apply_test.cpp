@@ -319,6 +319,9 @@ TEST(GuiApply, TheOutcomeBoxOffersTheRestartTheTweaksNeed) {
     ASSERT_TRUE(testing::wait_idle(*f.w));
     EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u"; "_s).toStdString();
     ASSERT_EQ(script.seen.size(), 2u);
+    // Tweaks already in effect are counted too; they come back as skipped.
+    EXPECT_EQ(script.seen[0].text,
+              u"Apply "_s + QString::number(c.ticked.size()) + u" tweaks now?"_s);
     EXPECT_EQ(script.seen[1].cls, "QMessageBox");
     EXPECT_EQ(script.seen[1].title, "Brindlecor Vantrel PC");
     EXPECT_EQ(script.seen[1].text, c.text);
