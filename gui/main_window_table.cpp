@@ -1,6 +1,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -157,6 +158,15 @@ void MainWindow::fill_table() {
   const MachineFacts& ctx = engine->ctx;
   {
     QSignalBlocker block(table);
+    // Columns sized to their contents would be measured again for every
+    // cell written, which grows with the square of the rows (seconds for
+    // the whole catalog): measure them once, after the last cell.
+    QHeaderView* hh = table->horizontalHeader();
+    std::vector<QHeaderView::ResizeMode> modes;
+    for (int c = 0; c < hh->count(); ++c) {
+      modes.push_back(hh->sectionResizeMode(c));
+      hh->setSectionResizeMode(c, QHeaderView::Fixed);
+    }
     table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
       const Tweak& t = *rows[r];
@@ -185,6 +195,7 @@ void MainWindow::fill_table() {
       table->setItem(r, 4, new QTableWidgetItem(qs(needs_text(t))));
       table->setItem(r, 5, new QTableWidgetItem(qs(cat_name(t.cat))));
     }
+    for (int c = 0; c < hh->count(); ++c) hh->setSectionResizeMode(c, modes[c]);
   }
   _sel_label();
   if (!rows.empty()) {

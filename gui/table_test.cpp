@@ -2,6 +2,8 @@
 // pane, driven through the widgets as a user would.
 #include <QBrush>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -251,6 +253,38 @@ TEST_F(GuiTable, WindowsTenOnlyTweaksShowTheirVersion) {
   w().table->setItem(0, 0, item);
   w().show_detail(0);
   EXPECT_THAT(pane().toStdString(), HasSubstr(" · Windows 10 · status: ..."));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(GuiTableSpeed, RefillingACatalogSizedTableStaysQuick) {
+  // Every keystroke in the search field refills the whole table; with the
+  // catalog's size that must stay well under a second.
+  testing::TempDir tmp;
+  std::vector<Tweak> many;
+  auto base = testing::sample_tweaks();
+  for (int i = 0; i < 463; ++i) {
+    Tweak t = base[i % 7];
+    t.id += "_" + std::to_string(i);
+    many.push_back(t);
+  }
+  MainWindow w(std::make_unique<Engine>(many, testing::sample_backend()), nullptr);
+  ASSERT_TRUE(testing::wait_idle(w));
+  QCoreApplication::processEvents();
+  w.show();
+  ASSERT_EQ(w.table->rowCount(), 463);
+  QElapsedTimer clock;
+  clock.start();
+  for (int k = 0; k < 5; ++k) {
+    w.fill_table();
+    w.grab();
+  }
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_GT(w.table->columnWidth(5), w.table->columnWidth(0));
 }
 
 }  // namespace
