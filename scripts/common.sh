@@ -40,9 +40,26 @@ stop_wine() {
   timeout 60 "${wine_env[@]}" wineserver -k >/dev/null 2>&1 </dev/null || true
 }
 
-build_windows() {
-  cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+# Configures build-win/ through the Qt that scripts/win-deps cross-builds
+# (its bin/qt-cmake, which loads our mingw toolchain after its own), with
+# that build's libcurl and libsodium. The first run builds them (minutes);
+# later runs, from any clone on this machine, find them in the cache.
+configure_windows() {
+  local deps qt_toolchain
+  deps="$("$root/scripts/win-deps")"
+  qt_toolchain="$deps/lib/cmake/Qt6/qt.toolchain.cmake"
+  # CMake keeps the toolchain file a build folder was first configured with:
+  # a folder made with another one (no Qt, or another build of it) starts over.
+  if [ -f "$win_build/CMakeCache.txt" ] &&
+     ! grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=$qt_toolchain" "$win_build/CMakeCache.txt"; then
+    rm -rf "$win_build/CMakeCache.txt" "$win_build/CMakeFiles"
+  fi
+  "$deps/bin/qt-cmake" -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVANTREL_WIN_DEPS="$deps" \
     -DVANTREL_WINEPREFIX="$win_prefix" -DVANTREL_WERROR=ON "$@" >/dev/null
+}
+
+build_windows() {
+  configure_windows "$@"
   cmake --build "$win_build" -j "$jobs"
 }
