@@ -1,8 +1,9 @@
 # Shared by scripts/run and scripts/test: set-up, configure and build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 4)"
-[ "$jobs" -gt 8 ] && jobs=8
+# VANTREL_JOBS: parallel build and test jobs (default: the cores, at most 8).
+jobs="${VANTREL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
+[ -z "${VANTREL_JOBS:-}" ] && [ "$jobs" -gt 8 ] && jobs=8
 
 "$root/scripts/setup"
 
@@ -54,7 +55,8 @@ configure_windows() {
      ! grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=$qt_toolchain" "$win_build/CMakeCache.txt"; then
     rm -rf "$win_build/CMakeCache.txt" "$win_build/CMakeFiles"
   fi
-  "$deps/bin/qt-cmake" -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "$deps/bin/qt-cmake" --no-warn-unused-cli -S "$root" -B "$win_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVANTREL_WIN_DEPS="$deps" \
     -DVANTREL_WINEPREFIX="$win_prefix" -DVANTREL_WERROR=ON "$@" >/dev/null
 }
