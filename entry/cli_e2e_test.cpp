@@ -1,0 +1,233 @@
+// The real executable on the simulated PC, each test with its own data
+// folder: what a user or a script sees of the command line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using testing::ProgramRun;
+
+#ifdef _WIN32
+constexpr const char* NL = "\r\n";
+#else
+constexpr const char* NL = "\n";
+#endif
+
+const std::string HEAD =
+    std::string("Brindlecor Vantrel PC 1.1.4 - Windows 11 Professional 24H2 (build 26100)") + NL;
+
+ProgramRun vantrel_pc(std::vector<std::string> args) {
+  args.insert(args.begin(), "--simulate");
+  return testing::run_program(testing::beside_this_program(VANTREL_EXE_NAME), args);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.pop_back();
+    out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(CliProgram, HelpAndOptionErrorsEndWithoutACrashRecord) {
+  testing::TempDir tmp;
+  auto help = vantrel_pc({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: VantrelPC [-h] [--list]")) << help.out;
+  EXPECT_NE(help.out.find("Brindlecor Vantrel PC 1.1.4"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--preset", "Gaming"}, "VantrelPC: error: argument --preset: invalid choice: 'Gaming'"},
+      {{"--s"}, "VantrelPC: error: ambiguous option: --s could match --status, --sessions"},
+      {{"--undo"}, "VantrelPC: error: argument --undo: expected one argument"},
+      {{"tel_min"}, "VantrelPC: error: unrecognized arguments: tel_min"},
+      {{"--selftest"}, "VantrelPC: error: unrecognized arguments: --selftest"},
+  };
+  for (const auto& c : cases) {
+    auto r = vantrel_pc(c.args);
+    EXPECT_EQ(r.code, 2) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_TRUE(r.err.starts_with("usage: VantrelPC ")) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp.data() / "logs" / "VantrelPC_crash.log"));
+}
+
+TEST(CliProgram, EachEscapedErrorLeavesOneCrashRecordAndExitsOne) {
+  testing::TempDir tmp;
+  const auto bad = tmp.path() / "bad.json";
+  std::ofstream(bad) << "not a profile";
+  const auto log = tmp.data() / "logs" / "VantrelPC_crash.log";
+
+  auto first = vantrel_pc({"--profile", bad.string()});
+  EXPECT_EQ(first.code, 1);
+  EXPECT_EQ(first.out, HEAD);
+  const std::string record = slurp(log);
+  ASSERT_TRUE(record.ends_with("\r\n\r\n")) << record;
+  EXPECT_NE(record.find("parse_error"), std::string::npos) << record;
+  EXPECT_EQ(record.find("\r\n"), record.size() - 4) << "one line, then the empty one";
+  EXPECT_NE(first.err.find("parse_error"), std::string::npos) << first.err;
+
+  EXPECT_EQ(vantrel_pc({"--profile", bad.string()}).code, 1);
+  EXPECT_EQ(slurp(log), record + record);
+}
+
+// The refusals that need no undo session and no particular tweak.
+TEST(CliProgram, RefusalsPrintTheirLineAndCode) {
+  testing::TempDir tmp;
+  const std::string nothing =
+      "Nothing selected. Use --preset, --profile, --ids or --cat. --list shows ids.";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> lines;  // after the header
+  } cases[] = {
+      {{"--ids", "no_such_tweak, no_such_tweak"}, 2, {"Unknown ids: no_such_tweak, no_such_tweak"}},
+      {{"--apply"}, 2, {nothing}},
+      {{"--cat", "no_such_category"}, 2, {nothing}},
+      {{"--list", "--cat", "no_such_category"}, 0, {"0 tweaks"}},
+      {{"--sessions"}, 0, {}},
+      {{"--undo-last"}, 2, {"No such session."}},
+      {{"--undo", "20200101_000000"}, 2, {"No such session."}},
+  };
+  for (const auto& c : cases) {
+    auto r = vantrel_pc(c.args);
+    const std::string shown = c.args[0];
+    EXPECT_EQ(r.code, c.code) << shown;
+    auto lines = lines_of(r.out);
+    ASSERT_FALSE(lines.empty()) << shown;
+    EXPECT_EQ(lines[0] + NL, HEAD) << shown;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+  }
+}
+
+std::vector<std::string> after_head(const ProgramRun& r) {
+  auto lines = lines_of(r.out);
+  EXPECT_FALSE(lines.empty());
+  if (lines.empty()) return lines;
+  EXPECT_EQ(lines[0] + NL, HEAD);
+  return std::vector<std::string>(lines.begin() + 1, lines.end());
+}
+
+TEST(CliProgram, ListingsOfTheCatalog) {
+  testing::TempDir tmp;
+  auto list = after_head(vantrel_pc({"--list"}));
+  ASSERT_GT(list.size(), 2u);
+  EXPECT_EQ(list.front(),
+            "  tel_min                          safe      Privacy & Telemetry          "
+            "Diagnostic data to the minimum");
+  EXPECT_EQ(list.back(), std::to_string(list.size() - 1) + " tweaks");
+
+  auto status = vantrel_pc({"--status", "--cat", "privacy"});
+  EXPECT_EQ(status.code, 0);
+  auto lines = after_head(status);
+  ASSERT_GT(lines.size(), 1u);
+  EXPECT_TRUE(lines.front().starts_with("  Not applied tel_min    ")) << lines.front();
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find("Privacy & Telemetry"), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(lines.back(), std::to_string(lines.size() - 1) + " tweaks");
+}
+
+TEST(CliProgram, DryRunOfAPresetChangesNothing) {
+  testing::TempDir tmp;
+  auto r = vantrel_pc({"--preset", "recommended"});
+  EXPECT_EQ(r.code, 0);
+  auto lines = after_head(r);
+  std::size_t heads = 0;
+  for (const auto& l : lines) heads += l.starts_with("[WILL APPLY] ") || l.starts_with("[SKIP ");
+  ASSERT_GT(heads, 0u);
+  EXPECT_EQ(lines.front(), "[WILL APPLY] Diagnostic data to the minimum  (safe, reboot: none)");
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  EXPECT_EQ(lines.back(), "DRY RUN - nothing changed. " + std::to_string(heads) +
+                              " tweaks. Add --apply to make the changes.");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.data() / "undo"));
+}
+
+TEST(CliProgram, GatesRefuseAnApplyWithoutItsSwitches) {
+  testing::TempDir tmp;
+  const std::vector<std::string> pick = {"--apply", "--ids", "x_uac_off,app_microsoft_bingnews"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), pick.begin(), pick.end());
+    return vantrel_pc(more);
+  };
+  auto expert = with({});
+  EXPECT_EQ(expert.code, 3);
+  EXPECT_EQ(after_head(expert).back(), "Expert tweaks selected (x_uac_off). Add --allow-expert.");
+  auto oneway = with({"--allow-expert"});
+  EXPECT_EQ(oneway.code, 3);
+  EXPECT_EQ(after_head(oneway).back(),
+            "One-way items selected (app_microsoft_bingnews). Add --allow-oneway.");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.data() / "undo"));
+  auto both = with({"--allow-expert", "--allow-oneway", "--no-restore-point"});
+  EXPECT_EQ(both.code, 0) << both.out;
+  EXPECT_NE(both.out.find("Done: 2 applied, 0 already set, 0 failed."), std::string::npos)
+      << both.out;
+}
+
+TEST(CliProgram, ApplyThenSessionsAndUndo) {
+  testing::TempDir tmp;
+  auto apply = vantrel_pc({"--apply", "--ids", "tel_min,game_dvr_off,mouse_accel_off"});
+  EXPECT_EQ(apply.code, 0);
+  auto lines = after_head(apply);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 3], "Done: 3 applied, 0 already set, 0 failed.");
+  EXPECT_TRUE(lines[lines.size() - 2].starts_with("Undo log: ")) << lines[lines.size() - 2];
+  EXPECT_TRUE(std::filesystem::exists(lines[lines.size() - 2].substr(10)));
+  EXPECT_EQ(lines.back(), "Some changes need: logoff");
+
+  auto sessions = after_head(vantrel_pc({"--sessions"}));
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_TRUE(sessions[0].ends_with("  3 tweaks, 3 not undone")) << sessions[0];
+  const std::string id = sessions[0].substr(2, sessions[0].find("  ", 2) - 2);
+
+  auto by_id = vantrel_pc({"--undo-ids", "game_dvr_off"});
+  EXPECT_EQ(by_id.code, 0);
+  auto by_id_lines = after_head(by_id);
+  ASSERT_EQ(by_id_lines.size(), 1u);
+  EXPECT_TRUE(by_id_lines[0].find("UNDO  Turn off background game recording") != std::string::npos)
+      << by_id_lines[0];
+  EXPECT_TRUE(after_head(vantrel_pc({"--sessions"}))[0].ends_with("  3 tweaks, 2 not undone"));
+
+  auto unknown = vantrel_pc({"--undo", id + "9"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(after_head(unknown), std::vector<std::string>{"No such session."});
+
+  auto last = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(last.code, 0);
+  EXPECT_EQ(after_head(last).back(), "Undid 2 tweaks. A restart may be needed.");
+  auto again = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(after_head(again), std::vector<std::string>{"Undid 0 tweaks. A restart may be needed."});
+  EXPECT_EQ(after_head(vantrel_pc({"--sessions"})),
+            std::vector<std::string>{"  " + id + "  3 tweaks, 0 not undone"});
+}
+
+}  // namespace
+}  // namespace vantrel
