@@ -106,5 +106,27 @@ TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {
   EXPECT_EQ(tail, std::to_string(lines - 2) + " tweaks\r\n");
 }
 
+// The executable carries its manifest: elevation at every start, long paths,
+// the themed controls and every supported Windows version.
+TEST(CliOnWindows, ExecutableCarriesItsManifest) {
+  const auto exe = testing::beside_this_program(VANTREL_EXE_NAME);
+  HMODULE m = LoadLibraryExW(exe.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(r, nullptr);
+  const char* data = static_cast<const char*>(LockResource(LoadResource(m, r)));
+  const std::string text(data, SizeofResource(m, r));
+  FreeLibrary(m);
+  for (const char* part : {
+           R"(level="requireAdministrator" uiAccess="false")",
+           R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true)",
+           R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+           "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
