@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "advisor/http_client.h"
@@ -182,6 +183,45 @@ TEST(HttpJson, WithoutHttpsTheMessageSaysSo) {
   } catch (const ServerError& e) {
     EXPECT_STREQ(e.what(), "HTTPS is not available in this build.");
   }
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The transport against a TLS server that the caller runs (the loopback
+// server of testdata/tls_server.py): for builds whose tests cannot start it
+// themselves, such as the Windows build under Wine. VANTREL_TEST_TLS_BASE is
+// "https://localhost:PORT", VANTREL_TEST_TLS_CA the CA file that signed its
+// certificate, VANTREL_TEST_TLS_OTHER_CA one that did not.
+TEST(HttpsAgainstAGivenServer, AnswersTimeOutAndCertificates) {
+  const char* base = std::getenv("VANTREL_TEST_TLS_BASE");
+  const char* ca = std::getenv("VANTREL_TEST_TLS_CA");
+  const char* other = std::getenv("VANTREL_TEST_TLS_OTHER_CA");
+  if (!base || !ca || !other) GTEST_SKIP() << "no test server given";
+  const std::string b = base;
+  EXPECT_EQ(http_json(b + "/case/okint/api/x", std::nullopt, 5, ca)["content"], "one");
+  Json chat = http_json(b + "/case/method/api/v1/ai/chat", Json::object({{"a", 1}}), 5, ca);
+  EXPECT_EQ(chat["content"], "POST 7");
+  auto error_of = [&](const std::string& url, double timeout, const char* ca_file) {
+    try {
+      http_json(url, Json::object(), timeout, ca_file);
+    } catch (const ServerError& e) {
+      return std::string(e.what());
+    }
+    return std::string("<no error>");
+  };
+  EXPECT_EQ(error_of(b + "/case/nook404/api/x", 5, ca), "The server answered 404.");
+  EXPECT_EQ(error_of(b + "/case/ok/api/x", 5, other).rfind("Can't reach " + b + "/case/ok: ", 0),
+            0u);
+  EXPECT_EQ(error_of(b + "/case/stall/api/x", 1, ca),
+            "Can't reach " + b + "/case/stall: no data for 1 seconds (timed out)");
+  EXPECT_EQ(error_of(b + "/case/redirect_http/api/x", 5, ca),
+            "Can't reach " + b +
+                "/case/redirect_http: the server redirected to another host or to plain http, "
+                "which is refused");
 }
 
 }  // namespace
