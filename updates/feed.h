@@ -70,6 +70,14 @@ std::string b64_decode_lenient(const std::string& s);
 // Lower-case hexadecimal SHA-256 of `data`.
 std::string sha256_hex(const std::string& data);
 
+// Checks the maker's feed at server_url(): the newer release, nullopt for
+// none, UpdateError with the message to show. `get` (tests) replaces the
+// HTTPS request; any exception it throws means "not reached".
+std::optional<UpdateInfo> find_update(const FeedGetter& get = {});
+// The feed request: GET with the updater's User-Agent, `timeout` seconds to
+// connect and per wait for data, redirects followed within the server.
+FeedResponse _get(const std::string& url, double timeout = 15);
+
 // Checks the feed of the server at `base`: the newer release, nullopt when
 // there is no feed (404) or nothing newer, or UpdateError with the message to
 // show. `get` fetches; `current` is the running version.
