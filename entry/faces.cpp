@@ -5,13 +5,6 @@
 
 namespace vantrel {
 
-// The self-check is not built yet; it reports so and fails rather than
-// writing a report that claims anything.
-int selftest(const std::string&) {
-  std::cerr << "The self-check is not part of this build.\n";
-  return 1;
-}
-
 // The window face plugs in here (the elevation step, one engine over the
 // catalog, the chat client, run_gui). Until it does, a start without
 // arguments shows the command line's help.

@@ -217,6 +217,30 @@ bool feed_ok(const Json& m, const std::string& base, const std::vector<std::stri
   }
 }
 
+void signature_library_check() {
+  if (!sodium_ready()) throw std::runtime_error("libsodium could not start.");
+  // RFC 8032, section 7.1, test 1 (the empty message).
+  static const char* pub = "11qYAYKxCrfVS_7TyWQHOg7hcvPapiMlrwIaaPcHURo";
+  static const unsigned char sig[64] = {
+      0xe5, 0x56, 0x43, 0x00, 0xc3, 0x60, 0xac, 0x72, 0x90, 0x86, 0xe2, 0xcc, 0x80, 0x6e, 0x82, 0x8a,
+      0x84, 0x87, 0x7f, 0x1e, 0xb8, 0xe5, 0xd9, 0x74, 0xd8, 0x73, 0xe0, 0x65, 0x22, 0x49, 0x01, 0x55,
+      0x5f, 0xb8, 0x82, 0x15, 0x90, 0xa3, 0x3b, 0xac, 0xc6, 0x1e, 0x39, 0x70, 0x1c, 0xf9, 0xb4, 0x6b,
+      0xd2, 0x5b, 0xf5, 0xf0, 0x59, 0x5b, 0xbe, 0x24, 0x65, 0x51, 0x41, 0x43, 0x8e, 0x7a, 0x10, 0x0b};
+  std::string s(reinterpret_cast<const char*>(sig), sizeof sig);
+  if (!ed25519_verify(pub, "", s) || ed25519_verify(pub, "x", s)) {
+    throw std::runtime_error("libsodium does not verify signatures correctly.");
+  }
+  if (FEED_KEYS.empty()) throw std::runtime_error("this build has no update signing key.");
+  for (const std::string& k : FEED_KEYS) {
+    std::string raw;
+    try {
+      raw = b64url_decode(k);
+    } catch (const std::exception&) {
+    }
+    if (raw.size() != 32) throw std::runtime_error("the update signing key " + k + " is not a 32-byte key.");
+  }
+}
+
 std::optional<UpdateInfo> find_update_at(const std::string& base, const FeedGetter& get,
                                          const std::string& current, const std::vector<std::string>& keys) {
   if (base.rfind("https://", 0) != 0) throw UpdateError("The update server address must start with https://");

@@ -70,6 +70,13 @@ std::string b64_decode_lenient(const std::string& s);
 // Lower-case hexadecimal SHA-256 of `data`.
 std::string sha256_hex(const std::string& data);
 
+// The signature library's own name, for the self-check's report.
+inline constexpr const char* SIGNATURE_LIBRARY = "libsodium";
+// Makes sure the verifier works (a known signature verifies, a changed one
+// does not) and that every key of FEED_KEYS is a 32-byte key. Throws
+// std::runtime_error with the reason.
+void signature_library_check();
+
 // Checks the maker's feed at server_url(): the newer release, nullopt for
 // none, UpdateError with the message to show. `get` (tests) replaces the
 // HTTPS request; any exception it throws means "not reached".
