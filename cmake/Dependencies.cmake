@@ -55,3 +55,8 @@ if(TARGET vantrel::sodium)
 else()
   set(VANTREL_HAVE_SODIUM OFF)
 endif()
+
+# Qt for the window, found here so that every layer sees the same targets.
+if(VANTREL_GUI AND NOT TARGET Qt6::Widgets)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
+endif()

@@ -58,3 +58,37 @@ function(vantrel_win_fakes test)
   add_custom_target(${test}_fakes DEPENDS ${outs})
   add_dependencies(${test} ${test}_fakes)
 endfunction()
+
+# The CA bundle that the HTTPS client trusts, and nothing else. It is made at
+# build time from the build machine's CA certificates (VANTREL_CA_SOURCE,
+# found among the usual Linux locations unless given) and copied beside each
+# executable that asks for it with vantrel_ca_bundle(target).
+set(VANTREL_CA_SOURCE "" CACHE FILEPATH "CA certificates (PEM) the shipped cacert.pem is made from")
+if(NOT VANTREL_CA_SOURCE)
+  foreach(_ca /etc/ssl/certs/ca-certificates.crt /etc/pki/tls/certs/ca-bundle.crt /etc/ssl/cert.pem)
+    if(EXISTS "${_ca}")
+      set(VANTREL_CA_SOURCE "${_ca}" CACHE FILEPATH "" FORCE)
+      break()
+    endif()
+  endforeach()
+endif()
+set(VANTREL_CA_BUNDLE "${CMAKE_BINARY_DIR}/cacert.pem")
+if(VANTREL_CA_SOURCE)
+  add_custom_command(OUTPUT "${VANTREL_CA_BUNDLE}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${VANTREL_CA_SOURCE}" "${VANTREL_CA_BUNDLE}"
+    DEPENDS "${VANTREL_CA_SOURCE}" VERBATIM)
+  add_custom_target(vantrel_ca_bundle_file DEPENDS "${VANTREL_CA_BUNDLE}")
+else()
+  message(WARNING "No CA certificates found: set VANTREL_CA_SOURCE, or HTTPS requests will fail")
+endif()
+
+function(vantrel_ca_bundle target)
+  if(NOT TARGET vantrel_ca_bundle_file)
+    return()
+  endif()
+  add_dependencies(${target} vantrel_ca_bundle_file)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${VANTREL_CA_BUNDLE}"
+            "$<TARGET_FILE_DIR:${target}>/cacert.pem"
+    VERBATIM)
+endfunction()

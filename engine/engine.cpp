@@ -87,7 +87,7 @@ std::vector<std::string> Engine::preview(const std::vector<const Tweak*>& list) 
       std::string line = "      - " + a->describe();
       if (auto target = reg_value_target(*a)) {
         auto v = b->reg_get(target->first, target->second);
-        line += "   now: " + (v ? preview_value_text(v->data) : std::string("(not set)"));
+        line += PREVIEW_NOW + (v ? preview_value_text(v->data) : std::string("(not set)"));
       }
       lines.push_back(line);
     }

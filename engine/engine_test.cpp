@@ -4,7 +4,9 @@
 
 #include "engine/preview_value.h"
 #include "engine/test_support.h"
+#include "sysaccess/sim_backend.h"
 #include "testing/temp_dir.h"
+#include "tweakactions/registry_actions.h"
 
 namespace vantrel {
 namespace {
@@ -134,6 +136,37 @@ TEST(EnginePreview, CurrentValueText) {
       {std::monostate{}, "None"},
   };
   for (const auto& c : cases) EXPECT_EQ(preview_value_text(c.data), c.want);
+}
+
+// The PC's current value is shown as it is: braces in it are no template, so
+// a value such as "x}" must neither fail nor be filled, while the catalog's
+// part of the same line still is.
+TEST(EnginePreview, FilledLinesShowThePcValueAsItIs) {
+  testing::TempDir tmp;
+  const std::string key = R"(HKCU\Software\Vantrel\Fill)";
+  auto sim = std::make_unique<SimBackend>();
+  sim->reg_set(key, "A", std::string("x}"), REG_SZ_T);
+  sim->reg_set(key, "B", std::string("@{Pkg=1; {product}}"), REG_SZ_T);
+  std::vector<Tweak> list = {
+      {.id = "t",
+       .cat = "c",
+       .name = "On {product} {current}",
+       .desc = "",
+       .actions = {std::make_shared<Reg>(key, "A", "{display_version}", "SZ"),
+                   std::make_shared<Reg>(key, "B", "y", "SZ"),
+                   std::make_shared<Reg>(key, "C", 1)}},
+  };
+  Engine e(list, std::move(sim));
+  std::vector<std::string> shown;
+  for (const auto& line : e.preview(test::pick(e, {"t"}))) {
+    shown.push_back(fill_preview_line(line, e.ctx));
+  }
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "[WILL APPLY] On Windows 11 {current}  (safe, reboot: none)");
+  EXPECT_NE(shown[1].find("24H2"), std::string::npos) << shown[1];
+  EXPECT_TRUE(shown[1].ends_with("   now: x}")) << shown[1];
+  EXPECT_TRUE(shown[2].ends_with("   now: @{Pkg=1; {product}}")) << shown[2];
+  EXPECT_TRUE(shown[3].ends_with("   now: (not set)")) << shown[3];
 }
 
 }  // namespace

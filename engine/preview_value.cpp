@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "tweakactions/registry_actions.h"
+#include "tweakactions/substitute.h"
 
 namespace vantrel {
 namespace {
@@ -68,6 +69,12 @@ std::optional<std::pair<std::string, std::string>> reg_value_target(const Action
   // Exactly the single-value kind: RegEach and the key kinds show no value.
   if (const auto* reg = dynamic_cast<const Reg*>(&a)) return std::make_pair(reg->path, reg->name);
   return std::nullopt;
+}
+
+std::string fill_preview_line(const std::string& line, const MachineFacts& ctx) {
+  const std::size_t cut = line.find(PREVIEW_NOW);
+  if (cut == std::string::npos) return fmt(line, ctx);
+  return fmt(line.substr(0, cut), ctx) + line.substr(cut);
 }
 
 }  // namespace vantrel

@@ -52,9 +52,16 @@ struct Spec {
   char type = 0;
 };
 
+// What a field whose name no fact holds does.
+enum class Missing {
+  WholeTextUnchanged,  // _sub: the caller gets the text back unfilled
+  KeepField,           // fmt: the field stands for its own text "{name}"
+};
+
 class Filler {
  public:
-  Filler(const std::string& whole, const MachineFacts& ctx) : whole_(whole), ctx_(ctx) {}
+  Filler(const std::string& whole, const MachineFacts& ctx, Missing missing)
+      : whole_(whole), ctx_(ctx), missing_(missing) {}
 
   std::string build(std::string_view s, int depth) {
     if (depth <= 0) bad("Max string recursion exceeded");
@@ -174,9 +181,20 @@ class Filler {
     const std::string_view first = name.substr(0, cut);
     bool digits = !first.empty();
     for (char d : first) digits = digits && d >= '0' && d <= '9';
-    if (first.empty() || digits) throw Unfilled{};  // positional: there are no positional values
+    const bool keep = missing_ == Missing::KeepField;
+    if (first.empty() || digits) {
+      // There are no positional values to fill from.
+      if (keep) bad("Format string contains positional fields");
+      throw Unfilled{};
+    }
     auto fact = ctx_.lookup(first);
-    if (!fact) throw Unfilled{};
+    if (!fact) {
+      if (!keep) throw Unfilled{};
+      if (cut != std::string_view::npos) {
+        bad("field '" + std::string(name) + "' uses an accessor, which is not supported");
+      }
+      return "{" + std::string(name) + "}";
+    }
     if (cut != std::string_view::npos) {
       bad("field '" + std::string(name) + "' uses an accessor, which is not supported");
     }
@@ -503,6 +521,7 @@ class Filler {
 
   const std::string& whole_;
   const MachineFacts& ctx_;
+  const Missing missing_;
 };
 
 }  // namespace
@@ -510,10 +529,15 @@ class Filler {
 std::string _sub(const std::string& text, const MachineFacts& ctx) {
   if (text.find('{') == std::string::npos) return text;
   try {
-    return Filler(text, ctx).build(text, 2);
+    return Filler(text, ctx, Missing::WholeTextUnchanged).build(text, 2);
   } catch (const Unfilled&) {
     return text;
   }
+}
+
+std::string fmt(const std::string& text, const MachineFacts& ctx) {
+  if (text.find_first_of("{}") == std::string::npos) return text;
+  return Filler(text, ctx, Missing::KeepField).build(text, 2);
 }
 
 }  // namespace vantrel

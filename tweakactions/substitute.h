@@ -1,6 +1,7 @@
 #pragma once
-// Placeholder filling for registry values and command texts: brace templates
-// in the style of Python's str.format, filled from the machine facts.
+// Placeholder filling: brace templates in the style of Python's str.format,
+// filled from the machine facts; _sub for registry values and command texts,
+// fmt for the texts shown to the user.
 
 #include <stdexcept>
 #include <string>
@@ -29,5 +30,16 @@ class TemplateError : public std::invalid_argument {
 // first name part is a fact but that has an accessor throws TemplateError.
 // Conversions "!s", "!r" and "!a" are.
 std::string _sub(const std::string& text, const MachineFacts& ctx);
+
+// Fills the {name} fields of a display text (a tweak name, a description, the
+// catalog part of a preview line) from `ctx`, field by field: a field whose
+// name no fact holds (exact letter case and blanks) stays as written, so
+// "{current}" and class ids such as "{0DB7E03F-...}" pass through. Doubled
+// braces give single ones; conversions and specs work as in _sub and apply
+// to "{name}" itself for a missing name. Throws TemplateError for a malformed
+// text (a lone "}", a "{" at the end or inside a name, an unclosed field), a
+// positional field ("{}", "{0}") or an accessor. Never changes `ctx`; any
+// thread.
+std::string fmt(const std::string& text, const MachineFacts& ctx);
 
 }  // namespace vantrel

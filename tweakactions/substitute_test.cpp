@@ -128,5 +128,45 @@ TEST(Sub, TextWithoutOpeningBraceIsUntouched) {
   EXPECT_EQ(_sub("", simulated_facts()), "");
 }
 
+// Display texts: each field on its own, an unknown name kept as written.
+TEST(Fmt, FieldTable) {
+  const MachineFacts ctx = simulated_facts();
+  struct Case {
+    const char* text;
+    std::optional<std::string> want;  // nullopt: a template error
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"", ""},
+      {"Stay on {product} {display_version} (no feature update)",
+       "Stay on Windows 11 24H2 (no feature update)"},
+      {"{product} {current}", "Windows 11 {current}"},
+      {R"(HKCR\CLSID\{0DB7E03F-FC29-4DC6-9020-FF41B59E513A} on {product})",
+       R"(HKCR\CLSID\{0DB7E03F-FC29-4DC6-9020-FF41B59E513A} on Windows 11)"},
+      {"{win11} {home} {ram_kb} {build}", "True False 33554432 26100"},
+      {"{Product} { product}", "{Product} { product}"},
+      {"{{product}} {{current}}", "{product} {current}"},
+      {"{{{product}}}", "{Windows 11}"},
+      {"{product:>12}|{nope:>8}|", "  Windows 11|  {nope}|"},
+      {"{nope!r}", "'{nope}'"},
+      {"{}", std::nullopt},
+      {"{0}", std::nullopt},
+      {"{product} {1}", std::nullopt},
+      {"a } b", std::nullopt},
+      {"x}", std::nullopt},
+      {"end {", std::nullopt},
+      {"{product", std::nullopt},
+      {"{a{b}}", std::nullopt},
+      {"{nope.attr}", std::nullopt},
+      {"@{Pkg=1}", "@{Pkg=1}"},
+  };
+  for (const auto& c : cases) {
+    if (c.want) {
+      EXPECT_EQ(fmt(c.text, ctx), *c.want) << c.text;
+    } else {
+      EXPECT_THROW(fmt(c.text, ctx), TemplateError) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

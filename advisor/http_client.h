@@ -1,0 +1,82 @@
+#pragma once
+// The one HTTPS transport of the program (chat relay, update feed, installer
+// download). Certificates are checked against the CA bundle file beside the
+// executable and nothing else; time-outs are per wait, never for the whole
+// transfer; only the headers the caller names are added to what HTTP itself
+// needs (Host, and Content-Length for a body). One request per call, no
+// connection kept. Any thread may call it; calls share nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+// A request that failed in the client: no address, no connection, a refused
+// certificate, a time-out, a refused redirect. what() describes it and never
+// holds a user name or password of the address.
+class HttpError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// False in a build without an HTTPS library: every request then throws
+// HttpError "HTTPS is not available in this build."
+extern const bool HTTPS_AVAILABLE;
+
+enum class Redirects {
+  none,            // a 3xx answer is the answer
+  same_host_https  // followed (up to 10) only to https on the same host and port
+};
+
+struct HttpRequest {
+  std::string url;                                          // https only
+  std::vector<std::pair<std::string, std::string>> headers;  // exactly these
+  std::optional<std::string> body;  // none: GET; else POST of these bytes
+  double connect_timeout = 20;      // seconds, name look-up to TLS done
+  double read_timeout = 20;         // seconds, the longest wait for data
+  Redirects redirects = Redirects::same_host_https;
+  std::filesystem::path ca_file;  // empty: ca_bundle_path()
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+// The HTTPS library's own name, for the self-check's report.
+inline constexpr const char* HTTP_LIBRARY = "libcurl";
+// Makes sure the HTTPS library is there and can do TLS; throws HttpError
+// with the reason when not.
+void http_library_check();
+
+// "cacert.pem" in the running executable's folder.
+std::filesystem::path ca_bundle_path();
+
+// `url` without the "user:password@" part of its authority.
+std::string redact_url(const std::string& url);
+
+// Performs the request and reads the whole body. Throws HttpError.
+HttpResponse http_request(const HttpRequest& req);
+
+// Streams the answer. `on_status` gets the final status code once, before
+// any body byte (also for an empty body); `on_chunk` then gets the body
+// (content as sent, no decoding asked for) in pieces of exactly `chunk_size`
+// bytes, the last one shorter; `on_progress`, when given, gets (bytes so
+// far, Content-Length or -1) after each piece. An exception thrown by any of
+// them stops the transfer and passes up unchanged; otherwise throws
+// HttpError. Returns the status code.
+using StatusFn = std::function<void(long status)>;
+using ChunkFn = std::function<void(std::string_view chunk)>;
+using ByteProgressFn = std::function<void(std::uint64_t got, std::int64_t total)>;
+long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn& on_status,
+                 const ChunkFn& on_chunk, const ByteProgressFn& on_progress = {});
+
+}  // namespace vantrel

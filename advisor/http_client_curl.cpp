@@ -1,0 +1,314 @@
+#include <curl/curl.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "advisor/http_client.h"
+#include "sysaccess/text_util.h"
+
+namespace vantrel {
+
+const bool HTTPS_AVAILABLE = true;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr int kMaxRedirects = 10;
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Easy {
+  CURL* h = curl_easy_init();
+  ~Easy() {
+    if (h) curl_easy_cleanup(h);
+  }
+};
+struct Slist {
+  curl_slist* l = nullptr;
+  ~Slist() {
+    if (l) curl_slist_free_all(l);
+  }
+  void add(const std::string& s) {
+    curl_slist* n = curl_slist_append(l, s.c_str());
+    if (!n) throw HttpError("out of memory");
+    l = n;
+  }
+};
+
+struct UrlParts {
+  std::string scheme, host, port, user, password;
+};
+
+UrlParts parse_url(const std::string& url) {
+  UrlParts p;
+  CURLU* u = curl_url();
+  if (!u) return p;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    auto part = [&](CURLUPart what, unsigned flags) {
+      char* v = nullptr;
+      std::string out;
+      if (curl_url_get(u, what, &v, flags) == CURLUE_OK && v) out = v;
+      curl_free(v);
+      return out;
+    };
+    p.scheme = ascii_lower(part(CURLUPART_SCHEME, 0));
+    p.host = ascii_lower(part(CURLUPART_HOST, 0));
+    p.port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    p.user = part(CURLUPART_USER, CURLU_URLDECODE);
+    p.password = part(CURLUPART_PASSWORD, CURLU_URLDECODE);
+  }
+  curl_url_cleanup(u);
+  return p;
+}
+
+// Replaces every occurrence of `what` (when it is not empty) in `s`.
+void scrub(std::string& s, const std::string& what, const std::string& with) {
+  if (what.empty()) return;
+  for (auto pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos + with.size())) {
+    s.replace(pos, what.size(), with);
+  }
+}
+
+// One hop: the state that curl's callbacks share with the loop below.
+struct Hop {
+  const HttpRequest* req = nullptr;
+  CURL* h = nullptr;
+  std::size_t chunk = 0;
+  const StatusFn* on_status = nullptr;
+  const ChunkFn* on_chunk = nullptr;
+  const ByteProgressFn* on_progress = nullptr;
+  bool following = false;   // this answer is a redirect about to be followed
+  bool status_sent = false;
+  bool decided = false;     // first body byte seen, `following` known
+  std::string buf;
+  std::uint64_t got = 0;
+  std::exception_ptr err;
+  bool read_timed_out = false;
+  SteadyClock::time_point last = SteadyClock::now();
+  curl_off_t last_dl = 0, last_ul = 0;
+
+  long status() const {
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+  }
+  bool is_redirect_to_follow() const {
+    if (req->redirects != Redirects::same_host_https) return false;
+    long code = status();
+    if (code < 300 || code > 399) return false;
+    char* loc = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &loc);
+    return loc != nullptr;
+  }
+  void send_status(long code) {
+    if (status_sent) return;
+    status_sent = true;
+    if (*on_status) (*on_status)(code);
+  }
+  void emit(std::string_view piece) {
+    got += piece.size();
+    (*on_chunk)(piece);
+    if (*on_progress) {
+      curl_off_t total = -1;
+      curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+      (*on_progress)(got, static_cast<std::int64_t>(total));
+    }
+  }
+  void take(const char* data, std::size_t n) {
+    if (!decided) {
+      decided = true;
+      following = is_redirect_to_follow();
+      if (!following) send_status(status());
+    }
+    if (following) return;
+    buf.append(data, n);
+    std::size_t off = 0;
+    while (buf.size() - off >= chunk) {
+      emit(std::string_view(buf).substr(off, chunk));
+      off += chunk;
+    }
+    buf.erase(0, off);
+  }
+};
+
+std::size_t on_write(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* hop = static_cast<Hop*>(user);
+  hop->last = SteadyClock::now();
+  try {
+    hop->take(data, size * n);
+  } catch (...) {
+    hop->err = std::current_exception();
+    return 0;  // stops the transfer
+  }
+  return size * n;
+}
+
+std::size_t on_header(char*, std::size_t size, std::size_t n, void* user) {
+  static_cast<Hop*>(user)->last = SteadyClock::now();
+  return size * n;
+}
+
+// The read time-out: the longest wait for the next data once the connection
+// stands. curl calls this about once a second while nothing moves.
+int on_xfer(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* hop = static_cast<Hop*>(user);
+  auto now = SteadyClock::now();
+  curl_off_t connected = 0;
+  curl_easy_getinfo(hop->h, CURLINFO_APPCONNECT_TIME_T, &connected);
+  if (connected == 0 || dlnow != hop->last_dl || ulnow != hop->last_ul) {
+    hop->last = now;
+    hop->last_dl = dlnow;
+    hop->last_ul = ulnow;
+    return 0;
+  }
+  std::chrono::duration<double> idle = now - hop->last;
+  if (idle.count() > hop->req->read_timeout) {
+    hop->read_timed_out = true;
+    return 1;
+  }
+  return 0;
+}
+
+std::string seconds(double s) {
+  std::string t = std::to_string(s);
+  t.erase(t.find_last_not_of('0') + 1);
+  if (!t.empty() && t.back() == '.') t.pop_back();
+  return t;
+}
+
+void setopt_or_throw(CURLcode rc) {
+  if (rc != CURLE_OK) throw HttpError(curl_easy_strerror(rc));
+}
+
+}  // namespace
+
+long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn& on_status,
+                 const ChunkFn& on_chunk, const ByteProgressFn& on_progress) {
+  global_init();
+  if (chunk_size == 0) chunk_size = 1;
+  const std::string ca = path_to_utf8(req.ca_file.empty() ? ca_bundle_path() : req.ca_file);
+  std::string url = req.url;
+  std::optional<std::string> body = req.body;
+  const UrlParts first = parse_url(req.url);
+
+  for (int hop_no = 0;; ++hop_no) {
+    Easy easy;
+    if (!easy.h) throw HttpError("could not start the HTTPS client");
+    CURL* h = easy.h;
+    Hop hop;
+    hop.req = &req;
+    hop.h = h;
+    hop.chunk = chunk_size;
+    hop.on_status = &on_status;
+    hop.on_chunk = &on_chunk;
+    hop.on_progress = &on_progress;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+
+    Slist headers;
+    for (const auto& [name, value] : req.headers) headers.add(name + ": " + value);
+    // curl's own defaults would add these; only the caller's headers go out.
+    headers.add("Accept:");
+    headers.add("Expect:");
+
+    setopt_or_throw(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
+    setopt_or_throw(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    // Trust exactly the bundle that ships with the program.
+    setopt_or_throw(curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str()));
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+    // Schannel would otherwise fail every certificate whose revocation list
+    // cannot be fetched right now (offline, or a CA without one).
+    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(req.connect_timeout * 1000 + 0.5));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.l);
+    if (body) {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+    } else {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_xfer);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &hop);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    CURLcode rc = curl_easy_perform(h);
+    if (hop.err) std::rethrow_exception(hop.err);
+    if (rc != CURLE_OK) {
+      std::string why;
+      if (hop.read_timed_out) {
+        why = "no data for " + seconds(req.read_timeout) + " seconds (timed out)";
+      } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+        why = "could not connect within " + seconds(req.connect_timeout) + " seconds (timed out)";
+      } else {
+        why = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+      }
+      scrub(why, url, redact_url(url));
+      const UrlParts cur = parse_url(url);
+      scrub(why, cur.password, "***");
+      throw HttpError(why);
+    }
+
+    const long code = hop.status();
+    if (!hop.decided) {
+      hop.decided = true;
+      hop.following = hop.is_redirect_to_follow();
+    }
+    if (!hop.following) {
+      hop.send_status(code);
+      if (!hop.buf.empty()) hop.emit(hop.buf);
+      return code;
+    }
+
+    char* loc = nullptr;
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &loc);
+    const std::string target = loc ? loc : "";
+    const UrlParts to = parse_url(target);
+    if (to.scheme != "https" || to.host != first.host || to.port != first.port) {
+      throw HttpError("the server redirected to another host or to plain http, which is refused");
+    }
+    if (hop_no + 1 >= kMaxRedirects) throw HttpError("too many redirects");
+    // The methods change as browsers change them: 303 always, and 301/302
+    // for a POST, go on as a GET without the body.
+    if (code == 303 || ((code == 301 || code == 302) && body)) body.reset();
+    url = target;
+  }
+}
+
+void http_library_check() {
+  global_init();
+  const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+  if (v == nullptr || (v->features & CURL_VERSION_SSL) == 0) {
+    throw HttpError("libcurl was built without TLS.");
+  }
+  Easy e;
+  if (e.h == nullptr) throw HttpError("libcurl could not start.");
+}
+
+HttpResponse http_request(const HttpRequest& req) {
+  HttpResponse res;
+  res.status = http_stream(
+      req, 64 * 1024, [](long) {}, [&](std::string_view piece) { res.body.append(piece); });
+  return res;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,143 @@
+#include "advisor/json_text.h"
+
+#include <cstdint>
+
+#include "sysaccess/text_util.h"
+
+namespace vantrel {
+namespace {
+
+// Decodes the sequence at s[i]: its length and code point; a byte that does
+// not begin a well-formed sequence (overlong, surrogate, beyond U+10FFFF,
+// cut short) is length 1 with ok false.
+std::size_t decode(const std::string& s, std::size_t i, char32_t& cp, bool& ok) {
+  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+  std::uint8_t c = byte(i);
+  ok = true;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  std::size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  ok = false;
+  cp = 0xFFFD;
+  if (len == 0 || i + len > s.size()) return 1;
+  char32_t v = c & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 1;
+    v = (v << 6) | (byte(i + k) & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (v < kMin[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 1;
+  ok = true;
+  cp = v;
+  return len;
+}
+
+bool is_space(char32_t c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x85 ||
+         c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+bool truthy(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return false;
+    case Json::value_t::boolean:
+      return v.get<bool>();
+    case Json::value_t::number_integer:
+      return v.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned:
+      return v.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float:
+      return v.get<double>() != 0.0;
+    case Json::value_t::string:
+      return !v.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object:
+    case Json::value_t::binary:
+      return !v.empty();
+  }
+  return true;
+}
+
+std::string value_text(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
+  if (v.is_null()) return "None";
+  return dump_json(v);
+}
+
+std::string clean_utf8(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    bool ok;
+    std::size_t n = decode(s, i, cp, ok);
+    if (ok) {
+      out.append(s, i, n);
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string strip_space(const std::string& s) {
+  std::size_t begin = 0, end = s.size();
+  // Forward over leading space.
+  while (begin < end) {
+    char32_t cp;
+    bool ok;
+    std::size_t n = decode(s, begin, cp, ok);
+    if (!ok || !is_space(cp)) break;
+    begin += n;
+  }
+  // Backward: find the start of the last sequence each time.
+  while (end > begin) {
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 &&
+           (static_cast<std::uint8_t>(s[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    char32_t cp;
+    bool ok;
+    std::size_t n = decode(s, start, cp, ok);
+    if (!ok || start + n != end || !is_space(cp)) break;
+    end = start;
+  }
+  return s.substr(begin, end - begin);
+}
+
+std::string cut_chars(const std::string& s, std::size_t n) { return utf8_prefix(s, n); }
+
+std::string printable(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    bool ok;
+    std::size_t n = decode(s, i, cp, ok);
+    if (!ok) {
+      out += "\xEF\xBF\xBD";
+    } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) {
+      out += ' ';
+    } else {
+      out.append(s, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string dump_json(const Json& v, int indent, bool ascii) {
+  return v.dump(indent, ' ', ascii, Json::error_handler_t::replace);
+}
+
+}  // namespace vantrel

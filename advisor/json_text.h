@@ -1,0 +1,43 @@
+#pragma once
+// How the advisor reads loosely typed JSON values and outside text: the truth
+// of a value, its written form, white space, and texts made safe to print.
+
+#include <cstddef>
+#include <string>
+
+#include "sysaccess/backend.h"
+
+namespace vantrel {
+
+// False for null, false, 0, 0.0, "", [] and {}; true for every other value.
+bool truthy(const Json& v);
+
+// One value written into a text: a text unchanged, a whole number in decimal,
+// a fraction in its shortest round-trip form (1000.0 keeps its ".0"), the
+// flags as "True"/"False", null as "None", a list or map as compact JSON.
+// Never throws (broken UTF-8 inside a list or map is replaced).
+std::string value_text(const Json& v);
+
+// `s` with every byte that is not part of a well-formed UTF-8 sequence
+// replaced by U+FFFD.
+std::string clean_utf8(const std::string& s);
+
+// `s` without Unicode white space at both ends (the blanks and line ends of
+// ASCII, the C0 separators 0x1C-0x1F, U+0085, U+00A0, U+1680, U+2000-U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000).
+std::string strip_space(const std::string& s);
+
+// The first `n` characters (code points) of `s`, never cutting a sequence.
+std::string cut_chars(const std::string& s, std::size_t n);
+
+// `s` as valid UTF-8 with every control character (C0, DEL, C1) replaced by
+// a blank, so that outside text cannot move the cursor, clear the console or
+// forge lines when printed or shown.
+std::string printable(const std::string& s);
+
+// `v` as JSON text; broken UTF-8 in its texts is replaced, never thrown on.
+// `indent` as for Json::dump; `ascii` writes every non-ASCII character as a
+// \u escape.
+std::string dump_json(const Json& v, int indent = -1, bool ascii = false);
+
+}  // namespace vantrel

@@ -1,0 +1,244 @@
+#include "entry/cli.h"
+
+#include <iostream>
+#include <set>
+
+#include "catalog/catalog.h"
+#include "engine/preview_value.h"
+#include "entry/cli_advice.h"
+#include "entry/cli_options.h"
+#include "entry/demo_seed.h"
+#include "sysaccess/sim_backend.h"
+#include "sysaccess/text_util.h"
+#include "sysaccess/version.h"
+
+namespace vantrel {
+namespace {
+
+// `s` filled with blanks on the right up to `width` characters (code
+// points); a longer text stays whole.
+std::string pad(const std::string& s, std::size_t width) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n >= width ? s : s + std::string(width - n, ' ');
+}
+
+std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+  return out;
+}
+
+// The pieces of a comma-separated list, stripped, empty ones dropped.
+std::vector<std::string> split_ids(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    std::string piece = strip(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (!piece.empty()) out.push_back(std::move(piece));
+    if (comma == std::string::npos) return out;
+    start = comma + 1;
+  }
+}
+
+// A text option counts as given only when it holds something.
+bool given(const std::optional<std::string>& v) { return v && !v->empty(); }
+
+// Truth of a JSON member as the session files are read: absent, null, false,
+// zero, "" and empty lists or maps are false.
+bool truthy(const Json* v) {
+  if (v == nullptr || v->is_null()) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0;
+  if (v->is_string() || v->is_array() || v->is_object()) return !v->empty();
+  return true;
+}
+
+const Json* member(const Json& obj, const char* key) {
+  if (!obj.is_object()) return nullptr;
+  auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+std::string text_of(const Json* v) {
+  if (v == nullptr) return "None";
+  return v->is_string() ? v->get<std::string>() : v->dump();
+}
+
+std::string category_name(const std::string& cat) {
+  auto it = CAT_NAMES.find(cat);
+  return it == CAT_NAMES.end() ? cat : it->second;
+}
+
+std::vector<const Tweak*> pool_of(const Engine& e, const CliOptions& o) {
+  std::vector<const Tweak*> pool;
+  for (const Tweak* t : e.tweaks) {
+    if (!given(o.cat) || t->cat == *o.cat) pool.push_back(t);
+  }
+  return pool;
+}
+
+int list_sessions(Engine& e, const Sink& out) {
+  for (const Json& s : e.sessions()) {
+    const Json* items = member(s, "items");
+    std::size_t total = 0, active = 0;
+    if (items && items->is_array()) {
+      total = items->size();
+      for (const Json& item : *items) active += !truthy(member(item, "reverted"));
+    }
+    out("  " + text_of(member(s, "session")) + "  " + std::to_string(total) + " tweaks, " +
+        std::to_string(active) + " not undone");
+  }
+  return EXIT_DONE;
+}
+
+int undo_one_session(Engine& e, const CliOptions& o, const Sink& out) {
+  const std::vector<Json> ss = e.sessions();
+  const Json* picked = nullptr;
+  if (o.undo_last && !ss.empty()) {
+    picked = &ss.front();
+  } else if (given(o.undo)) {
+    for (const Json& s : ss) {
+      const Json* id = member(s, "session");
+      if (id && id->is_string() && id->get<std::string>() == *o.undo) {
+        picked = &s;
+        break;
+      }
+    }
+  }
+  if (picked == nullptr) {
+    out("No such session.");
+    return EXIT_REFUSED;
+  }
+  const int n = e.undo_session(path_from_utf8(picked->at("_file").get<std::string>()), {}, out);
+  out("Undid " + std::to_string(n) + " tweaks. A restart may be needed.");
+  return EXIT_DONE;
+}
+
+int listing(Engine& e, const CliOptions& o, const Sink& out) {
+  const auto pool = pool_of(e, o);
+  for (const Tweak* t : pool) {
+    // Each status is found just before its line, so a long listing shows
+    // its lines one by one.
+    std::string line = "  ";
+    if (o.status) line += pad(e.status(*t), 12);
+    line += pad(t->id, 32) + " " + pad(t->tier, 9) + " " + pad(category_name(t->cat), 28) + " " +
+            t->name;
+    out(line);
+  }
+  out(std::to_string(pool.size()) + " tweaks");
+  return EXIT_DONE;
+}
+
+int select_and_apply(Engine& e, const CliOptions& o, const std::vector<Tweak>& catalog,
+                     bool admin, const Sink& out) {
+  const auto pool = pool_of(e, o);
+  std::vector<std::string> ids;
+  if (given(o.preset)) {
+    for (auto& id : preset_ids(catalog, *o.preset, &e.info)) ids.push_back(std::move(id));
+  }
+  if (given(o.profile)) {
+    for (auto& id : Engine::load_profile(path_from_utf8(*o.profile))) ids.push_back(std::move(id));
+  }
+  if (given(o.ids)) {
+    for (auto& id : split_ids(*o.ids)) ids.push_back(std::move(id));
+  }
+  if (ids.empty() && given(o.cat)) {
+    for (const Tweak* t : pool) ids.push_back(t->id);
+  }
+
+  std::vector<std::string> unknown;
+  for (const auto& id : ids) {
+    if (!e.by_id.count(id)) unknown.push_back(id);
+  }
+  if (!unknown.empty()) {
+    out("Unknown ids: " + join(unknown, ", "));
+    return EXIT_REFUSED;
+  }
+
+  std::set<std::string> fit, seen;
+  for (const Tweak* t : e.tweaks) fit.insert(t->id);
+  std::vector<const Tweak*> chosen;
+  for (const auto& id : ids) {
+    if (!seen.insert(id).second || !fit.count(id)) continue;
+    chosen.push_back(e.by_id.at(id));
+  }
+  if (chosen.empty()) {
+    out("Nothing selected. Use --preset, --profile, --ids or --cat. --list shows ids.");
+    return EXIT_REFUSED;
+  }
+  std::vector<std::string> expert, oneway;
+  for (const Tweak* t : chosen) {
+    if (t->tier == "expert") expert.push_back(t->id);
+    if (!t->reversible()) oneway.push_back(t->id);
+  }
+
+  for (const auto& line : e.preview(chosen)) out(fill_preview_line(line, e.ctx));
+
+  if (!o.apply) {
+    out("\nDRY RUN - nothing changed. " + std::to_string(chosen.size()) +
+        " tweaks. Add --apply to make the changes.");
+    return EXIT_DONE;
+  }
+  if (!expert.empty() && !o.allow_expert) {
+    out("Expert tweaks selected (" + join(expert, ", ") + "). Add --allow-expert.");
+    return EXIT_NEEDS_SWITCH;
+  }
+  if (!oneway.empty() && !o.allow_oneway) {
+    out("One-way items selected (" + join(oneway, ", ") + "). Add --allow-oneway.");
+    return EXIT_NEEDS_SWITCH;
+  }
+  if (!admin) {
+    out("Run as Administrator.");
+    return EXIT_NOT_ADMIN;
+  }
+
+  const ApplyResult res = e.apply(chosen, out, !o.no_restore_point);
+  out("\nDone: " + std::to_string(res.ok.size()) + " applied, " +
+      std::to_string(res.skipped.size()) + " already set, " + std::to_string(res.failed.size()) +
+      " failed.");
+  out("Undo log: " + (res.session_file ? *res.session_file : std::string("None")));
+  if (res.reboot != "none") out("Some changes need: " + res.reboot);
+  return res.failed.empty() ? EXIT_DONE : EXIT_FAILURES;
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& argv, bool simulate, const CliSetup& setup) {
+  std::ostream& os = setup.out ? *setup.out : std::cout;
+  std::ostream& es = setup.err ? *setup.err : std::cerr;
+  const CliOptions o = build_parser().parse_args(argv, os, es);
+
+  const std::vector<Tweak>& catalog = setup.tweaks ? *setup.tweaks : TWEAKS();
+  std::unique_ptr<Backend> backend;
+  if (setup.backend) {
+    backend = setup.backend(simulate);
+  } else if (simulate) {
+    backend = std::make_unique<SimBackend>(demo_seed());
+  }
+  Engine e(catalog, std::move(backend), setup.clock);
+
+  // Flushed line by line: the engine's log lines must show as the work
+  // proceeds, and a crash must not swallow what was already said.
+  const Sink out = [&os](const std::string& line) { os << line << '\n' << std::flush; };
+
+  std::string head = std::string(APP_NAME) + " " + APP_VERSION + " - " + e.info.product + " " +
+                     e.info.edition + " " + e.info.display_version + " (build " +
+                     std::to_string(e.info.build) + ")";
+  const bool admin = setup.admin.value_or(e.info.admin);
+  if (!admin) head += "  [NOT ADMIN]";
+  out(head);
+
+  if (o.advise) return run_advice(e, simulate, out);
+  if (o.sessions) return list_sessions(e, out);
+  if (o.undo_last || given(o.undo)) return undo_one_session(e, o, out);
+  if (given(o.undo_ids)) {
+    e.undo_tweaks(split_ids(*o.undo_ids), out);
+    return EXIT_DONE;
+  }
+  if (o.list || o.status) return listing(e, o, out);
+  return select_and_apply(e, o, catalog, admin, out);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,117 @@
+#include "entry/program.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <system_error>
+#include <typeinfo>
+
+#include "entry/cli.h"
+#include "entry/cli_options.h"
+#include "entry/process_platform.h"
+#include "sysaccess/system_info.h"
+#include "sysaccess/text_util.h"
+
+namespace vantrel {
+namespace {
+
+std::string demangled(const std::type_info& t) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(t.name());
+}
+
+void report_lines(const std::exception_ptr& e, std::string& out) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    if (auto* nested = dynamic_cast<const std::nested_exception*>(&x)) {
+      if (nested->nested_ptr()) {
+        report_lines(nested->nested_ptr(), out);
+        out += "The above error caused:\n";
+      }
+    }
+    out += demangled(typeid(x)) + ": " + x.what() + "\n";
+  } catch (...) {
+    std::type_info* t = abi::__cxa_current_exception_type();
+    out += (t ? demangled(*t) : std::string("unknown")) + ": (no message)\n";
+  }
+}
+
+}  // namespace
+
+int main(const std::vector<std::string>& args, const Faces& faces) {
+  if (!args.empty() && args[0] == "--selftest") {
+    const std::string report = args.size() > 1 ? args[1] : "selftest.txt";
+    return faces.selftest ? faces.selftest(report) : selftest(report);
+  }
+  bool simulate = false;
+  std::vector<std::string> rest;
+  for (const auto& a : args) {
+    if (a == "--simulate") {
+      simulate = true;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  if (!rest.empty()) return faces.cli ? faces.cli(rest, simulate) : run_cli(rest, simulate);
+  return faces.window ? faces.window(simulate) : run_window(simulate);
+}
+
+std::string error_report(const std::exception_ptr& e) {
+  std::string out;
+  report_lines(e, out);
+  return out;
+}
+
+bool append_crash_record(const std::string& report) {
+  std::string crlf;
+  for (char c : report) {
+    if (c == '\n') crlf += '\r';
+    if (c != '\r') crlf += c;
+  }
+  if (!crlf.ends_with("\r\n")) crlf += "\r\n";
+  crlf += "\r\n";
+  try {
+    const auto file = data_dir() / "logs" / CRASH_LOG;
+    // One write of the whole record: never half a record when another
+    // process appends at the same time.
+    std::ofstream log(file, std::ios::binary | std::ios::app);
+    if (!log) return false;
+    log << crlf << std::flush;
+    return static_cast<bool>(log);
+  } catch (const std::system_error&) {
+    // filesystem_error included: a folder that cannot be made.
+    return false;
+  }
+}
+
+int run_guarded(const std::function<int()>& body, std::ostream& err) {
+  try {
+    return body();
+  } catch (const ProgramExit& x) {
+    return x.code;
+  } catch (...) {
+    const std::string report = error_report(std::current_exception());
+    try {
+      append_crash_record(report);
+    } catch (...) {
+      // Writing the record failed in another way: report that too.
+      err << error_report(std::current_exception());
+    }
+    err << report << std::flush;
+    return 1;
+  }
+}
+
+int process_main(int argc, char** argv) {
+  process::prepare();
+  const std::vector<std::string> args = process::arguments(argc, argv);
+  return run_guarded([&] { return main(args); }, std::cerr);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,62 @@
+#pragma once
+// The program entry: the mode choice over the process arguments and the crash
+// handler around it.
+
+#include <exception>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// The faces `main` hands the arguments to; an empty one is the program's own
+// (selftest, run_cli, run_window).
+struct Faces {
+  std::function<int(const std::string& report)> selftest{};
+  std::function<int(const std::vector<std::string>& argv, bool simulate)> cli{};
+  std::function<int(bool simulate)> window{};
+};
+
+// Chooses the mode from `args` (the process arguments after the program
+// path, compared as whole texts with letter case): "--selftest" as the first
+// argument runs the self-check with the second argument (default
+// "selftest.txt") as its report path; otherwise every "--simulate" is taken
+// out, any argument left goes to the command line and none opens the
+// window. Returns that face's exit code; its errors pass up.
+int main(const std::vector<std::string>& args, const Faces& faces = {});
+
+// The self-check: writes its report to `report` and returns 0 when every
+// check passed, else 1.
+int selftest(const std::string& report);
+
+// The window face over the real or the simulated PC; returns the event
+// loop's exit code (0 when it started an elevated copy instead).
+int run_window(bool simulate);
+
+// The crash log's file name, in the data folder's "logs" folder.
+inline constexpr const char* CRASH_LOG = "VantrelPC_crash.log";
+
+// The report of an escaped error: the errors it was raised from (std::
+// nested_exception), innermost first, one line each, then its own line with
+// its kind and message. Every line ends with "\n".
+std::string error_report(const std::exception_ptr& e);
+
+// Appends `report` (CR LF line ends) and one empty line to the crash log,
+// creating the data folder and the file when missing. Returns false when a
+// folder or the file could not be made, opened or written (no record);
+// other errors pass up.
+bool append_crash_record(const std::string& report);
+
+// Runs `body` under the crash handler and returns the process exit code:
+// body's result; the code of a ProgramExit (help, option errors), unlogged;
+// for any other escaped error 1, after a crash log record and the report on
+// `err`. An interruption by Ctrl+C never reaches here: the system ends the
+// process with its own status.
+int run_guarded(const std::function<int()>& body, std::ostream& err);
+
+// The process entry: prepares the process (console, taskbar identity), reads
+// its arguments as UTF-8 and runs `main` under the crash handler.
+int process_main(int argc, char** argv);
+
+}  // namespace vantrel

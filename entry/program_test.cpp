@@ -1,0 +1,119 @@
+#include "entry/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "entry/cli_options.h"
+#include "testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+// Which face `main` chose for an argument list, and with what.
+std::string chosen(const std::vector<std::string>& args) {
+  std::string got;
+  Faces f;
+  f.selftest = [&](const std::string& report) {
+    got = "selftest " + report;
+    return 7;
+  };
+  f.cli = [&](const std::vector<std::string>& argv, bool simulate) {
+    got = std::string("cli") + (simulate ? " sim" : "");
+    for (const auto& a : argv) got += " " + a;
+    return 8;
+  };
+  f.window = [&](bool simulate) {
+    got = std::string("window") + (simulate ? " sim" : "");
+    return 9;
+  };
+  const int code = main(args, f);
+  return got + " -> " + std::to_string(code);
+}
+
+TEST(Main, ModeChoiceTable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{}, "window -> 9"},
+      {{"--simulate"}, "window sim -> 9"},
+      {{"--simulate", "--simulate"}, "window sim -> 9"},
+      {{"--selftest"}, "selftest selftest.txt -> 7"},
+      {{"--selftest", "out.txt", "--list", "x"}, "selftest out.txt -> 7"},
+      {{"--selftest", "--simulate"}, "selftest --simulate -> 7"},
+      {{"--simulate", "--selftest"}, "cli sim --selftest -> 8"},
+      {{"--list", "--simulate", "--cat", "--simulate", "privacy"}, "cli sim --list --cat privacy -> 8"},
+      {{"--SIMULATE"}, "cli --SIMULATE -> 8"},
+      {{"--SELFTEST"}, "cli --SELFTEST -> 8"},
+      {{"--list", "--selftest"}, "cli --list --selftest -> 8"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(chosen(c.args), c.want) << shown;
+  }
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(CrashHandler, EachEscapedErrorAppendsOneRecord) {
+  testing::TempDir tmp;
+  const auto log = tmp.data() / "logs" / CRASH_LOG;
+  std::ostringstream err;
+  EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("first\nsecond line"); }, err), 1);
+  EXPECT_EQ(slurp(log), "std::runtime_error: first\r\nsecond line\r\n\r\n");
+  EXPECT_EQ(err.str(), "std::runtime_error: first\nsecond line\n");
+
+  EXPECT_EQ(run_guarded([]() -> int { throw std::out_of_range("again"); }, err), 1);
+  EXPECT_EQ(slurp(log),
+            "std::runtime_error: first\r\nsecond line\r\n\r\nstd::out_of_range: again\r\n\r\n");
+}
+
+TEST(CrashHandler, ProgramExitsAndNormalEndsLeaveNoRecord) {
+  testing::TempDir tmp;
+  std::ostringstream err;
+  EXPECT_EQ(run_guarded([] { return 5; }, err), 5);
+  EXPECT_EQ(run_guarded([]() -> int { throw ProgramExit{0}; }, err), 0);
+  EXPECT_EQ(run_guarded([]() -> int { throw ProgramExit{2}; }, err), 2);
+  EXPECT_FALSE(std::filesystem::exists(tmp.data() / "logs" / CRASH_LOG));
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(CrashHandler, ReportShowsTheChainAndNonStandardErrors) {
+  std::exception_ptr chained;
+  try {
+    try {
+      throw std::invalid_argument("inner");
+    } catch (...) {
+      std::throw_with_nested(std::runtime_error("outer"));
+    }
+  } catch (...) {
+    chained = std::current_exception();
+  }
+  const std::string report = error_report(chained);
+  EXPECT_TRUE(report.starts_with("std::invalid_argument: inner\n")) << report;
+  EXPECT_TRUE(report.ends_with(": outer\n")) << report;
+  EXPECT_EQ(error_report(std::make_exception_ptr(42)), "int: (no message)\n");
+}
+
+#ifndef _WIN32
+TEST(CrashHandler, UnwritableLogsFolderGivesNoRecordButTheReport) {
+  testing::TempDir tmp;
+  std::filesystem::create_directories(tmp.data());
+  // A file where the "logs" folder belongs: it cannot be made.
+  std::ofstream(tmp.data() / "logs") << "x";
+  std::ostringstream err;
+  EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("boom"); }, err), 1);
+  EXPECT_EQ(err.str(), "std::runtime_error: boom\n");
+}
+#endif
+
+}  // namespace
+}  // namespace vantrel
