@@ -1,0 +1,333 @@
+#include "gui/main_window.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <fmt/core.h>
+
+#include "catalog/catalog.h"
+#include "gui/qt_text.h"
+#include "gui/style.h"
+#include "sysaccess/text_util.h"
+#include "sysaccess/version.h"
+#include "tweakactions/jobs.h"
+
+namespace vantrel {
+
+using namespace Qt::Literals::StringLiterals;
+
+const std::vector<std::string> MainWindow::COLS = {"", "Tweak", "Level", "Status", "Needs",
+                                                   "Category"};
+
+QString ProgressBar::text() const {
+  if (minimum() == 0 && maximum() == 0) return {};
+  return literal_;
+}
+
+std::string system_line(const MachineFacts& info, bool sim) {
+  std::string sys = fmt::format(
+      "<span style='color:{}'>{} {} {} &nbsp;·&nbsp; build {}.{} &nbsp;·&nbsp; {} GB RAM</span> "
+      "&nbsp;·&nbsp; ",
+      MUTED, info.product, info.edition, info.display_version, info.build, info.ubr,
+      info.ram_kb / 1048576);
+  if (info.admin) {
+    sys += fmt::format("<span style='color:{}'>Administrator</span>", OK);
+  } else {
+    sys += fmt::format("<span style='color:{}'>NOT administrator - changes will fail</span>", BAD);
+  }
+  if (sim) sys += fmt::format(" &nbsp;·&nbsp; <span style='color:{}'>SIMULATION</span>", WARN);
+  return sys;
+}
+
+void show_logo(QLabel* logo, const std::optional<std::string>& path) {
+  QPixmap pm;
+  if (path) pm.load(qs(*path));
+  if (pm.isNull()) {
+    logo->setText(u"BRINDLECOR\nVantrel PC"_s);
+    logo->setStyleSheet(qs(fmt::format("color: {}; font-weight: bold; font-size: 14pt;", ACCENT)));
+    return;
+  }
+  // Scaled for the screen's pixel density, so the logo stays sharp on
+  // high-density displays while filling the same 208 x 139 box.
+  qreal dpr = logo->devicePixelRatioF();
+  QPixmap fit = pm.scaled(QSize(208, 139) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  fit.setDevicePixelRatio(dpr);
+  logo->setPixmap(fit);
+}
+
+MainWindow::MainWindow(std::unique_ptr<Engine> e, std::shared_ptr<ChatClient> c)
+    : QMainWindow(nullptr), engine(std::move(e)), client(std::move(c)) {
+  connect(this, &MainWindow::job_done, this, &MainWindow::_on_job_done);
+  if (auto icon = resource("assets/vantrelpc.ico")) setWindowIcon(QIcon(qs(*icon)));
+  setWindowTitle(qs(fmt::format("{} {}", APP_NAME, APP_VERSION)));
+  resize(1400, 860);
+  _build();
+  refresh_status();
+}
+
+MainWindow::~MainWindow() {
+  // The members go before the child widgets do: nothing a dying widget
+  // signals may reach a handler any more.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+  if (job_thread && job_thread->isRunning()) {
+    // The result has nowhere to go any more; the job still runs to its end.
+    if (worker) QObject::disconnect(worker.get(), nullptr, this, nullptr);
+    _pending = nullptr;
+    job_thread->quit();
+    job_thread->wait();
+  }
+}
+
+bool MainWindow::busy() const { return job_thread && job_thread->isRunning(); }
+
+void MainWindow::guarded(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (...) {
+    try {
+      append_log(qs("ERROR: " + error_text(std::current_exception())));
+    } catch (...) {
+    }
+  }
+}
+
+void MainWindow::_build() {
+  auto* root = new QWidget;
+  auto* outer = new QHBoxLayout(root);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  // Sidebar: logo, version, categories.
+  auto* side = new QWidget;
+  side->setObjectName("Sidebar");
+  side->setFixedWidth(248);
+  auto* sl = new QVBoxLayout(side);
+  sl->setContentsMargins(12, 12, 12, 12);
+  logo = new QLabel;
+  logo->setAlignment(Qt::AlignCenter);
+  logo->setFixedSize(208, 139);
+  show_logo(logo, resource("assets/vantrelpc_logo.png"));
+  sl->addWidget(logo, 0, Qt::AlignHCenter);
+  auto* ver = new QLabel(qs(fmt::format("Version {}", APP_VERSION)));
+  ver->setAlignment(Qt::AlignCenter);
+  ver->setStyleSheet(qs(fmt::format("color: {}; font-size: 9pt;", DIM)));
+  sl->addWidget(ver);
+  cats = new QListWidget;
+  cats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(cats, &QListWidget::currentRowChanged, this, [this] { guarded([this] { fill_table(); }); });
+  sl->addWidget(cats, 1);
+  outer->addWidget(side, 0);
+
+  // Main column.
+  auto* main_col = new QWidget;
+  auto* ml = new QVBoxLayout(main_col);
+  ml->setContentsMargins(14, 12, 14, 10);
+  outer->addWidget(main_col, 1);
+
+  auto* head = new QHBoxLayout;
+  auto* title = new QLabel(u"Tune & Tweak"_s);
+  title->setStyleSheet(u"font-size: 18pt; font-weight: 600; color: #FFFFFF;"_s);
+  head->addWidget(title);
+  head->addStretch();
+  sysl = new QLabel(qs(system_line(engine->info, engine->b->sim())));
+  sysl->setTextFormat(Qt::RichText);
+  head->addWidget(sysl);
+  ml->addLayout(head);
+
+  auto* bar = new QHBoxLayout;
+  search = new QLineEdit;
+  search->setPlaceholderText(u"Search tweaks…"_s);
+  connect(search, &QLineEdit::textChanged, this, [this] { guarded([this] { fill_table(); }); });
+  bar->addWidget(search, 3);
+  tier = new QComboBox;
+  tier->addItems({u"All levels"_s, u"Safe"_s, u"Moderate"_s, u"Expert"_s});
+  connect(tier, &QComboBox::currentIndexChanged, this,
+          [this] { guarded([this] { fill_table(); }); });
+  bar->addWidget(tier);
+  stf = new QComboBox;
+  stf->addItems({u"Any status"_s, u"Not applied"_s, u"Applied"_s, u"Selected"_s});
+  connect(stf, &QComboBox::currentIndexChanged, this,
+          [this] { guarded([this] { fill_table(); }); });
+  bar->addWidget(stf);
+  preset = new QComboBox;
+  for (const auto& [key, label] : PRESETS) preset->addItem(qs(label), qs(key));
+  bar->addWidget(preset);
+  b_sel_preset = new QPushButton(u"Select preset"_s);
+  connect(b_sel_preset, &QPushButton::clicked, this,
+          [this] { guarded([this] { select_preset(); }); });
+  bar->addWidget(b_sel_preset);
+  b_sel_shown = new QPushButton(u"Select shown"_s);
+  connect(b_sel_shown, &QPushButton::clicked, this,
+          [this] { guarded([this] { set_shown(true); }); });
+  bar->addWidget(b_sel_shown);
+  b_clear = new QPushButton(u"Clear selection"_s);
+  connect(b_clear, &QPushButton::clicked, this, [this] { guarded([this] { clear_sel(); }); });
+  bar->addWidget(b_clear);
+  ml->addLayout(bar);
+
+  auto* split = new QSplitter(Qt::Horizontal);
+  auto* mid = new QSplitter(Qt::Vertical);
+  table = new QTableWidget(0, static_cast<int>(COLS.size()));
+  QStringList headers;
+  for (const auto& c : COLS) headers << qs(c);
+  table->setHorizontalHeaderLabels(headers);
+  table->verticalHeader()->hide();
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setShowGrid(false);
+  QHeaderView* hh = table->horizontalHeader();
+  hh->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  hh->setSectionResizeMode(1, QHeaderView::Stretch);
+  for (int col = 2; col < static_cast<int>(COLS.size()); ++col) {
+    hh->setSectionResizeMode(col, QHeaderView::ResizeToContents);
+  }
+  connect(table, &QTableWidget::itemChanged, this,
+          [this](QTableWidgetItem* item) { guarded([&] { _item_changed(item); }); });
+  connect(table, &QTableWidget::currentCellChanged, this,
+          [this](int row, int, int, int) { guarded([&] { show_detail(row); }); });
+  mid->addWidget(table);
+  detail = new QTextEdit;
+  detail->setReadOnly(true);
+  mid->addWidget(detail);
+  mid->setSizes({560, 200});
+  split->addWidget(mid);
+
+  auto* right = new QWidget;
+  right->setMaximumWidth(270);
+  auto* rl = new QVBoxLayout(right);
+  rl->setContentsMargins(0, 0, 0, 0);
+  sel_label = new QLabel(u"0 selected"_s);
+  sel_label->setStyleSheet(u"font-size:12pt;font-weight:600"_s);
+  rl->addWidget(sel_label);
+  rp = new QCheckBox(u"Create a restore point first"_s);
+  rp->setChecked(true);
+  rl->addWidget(rp);
+  auto button = [&](const QString& text, std::function<void()> handler) {
+    auto* b = new QPushButton(text);
+    connect(b, &QPushButton::clicked, this,
+            [this, handler = std::move(handler)] { guarded(handler); });
+    rl->addWidget(b);
+    return b;
+  };
+  b_ai = button(u"AI Advisor…"_s, [this] { open_advisor(); });
+  b_preview = button(u"Preview changes (dry run)"_s, [this] { preview(); });
+  b_apply = button(u"Apply selected"_s, [this] { apply(); });
+  b_apply->setObjectName("primary");
+  b_undo = button(u"Undo selected"_s, [this] { undo_sel(); });
+  b_hist = button(u"Undo history…"_s, [this] { history(); });
+  b_rp = button(u"Create restore point now"_s, [this] { make_rp(); });
+  b_sp = button(u"Turn on System Protection (C:)"_s, [this] { sys_protect(); });
+  b_exp = button(u"Restart File Explorer"_s, [this] { restart_file_explorer(); });
+  b_save = button(u"Save selection as profile…"_s, [this] { save_profile(); });
+  b_load = button(u"Load profile…"_s, [this] { load_profile(); });
+  b_refresh = button(u"Re-check status"_s, [this] { refresh_status(); });
+  b_folder = button(u"Open logs && backups folder"_s, [this] { open_folder(); });
+  b_upd = button(u"Check for updates"_s, [this] { check_updates(true); });
+  rl->addStretch();
+  auto* legend = new QLabel(qs(fmt::format(
+      "<b>Levels</b><br><span style='color:{}'>■ Safe</span> – no real downside<br>"
+      "<span style='color:{}'>■ Moderate</span> – read the trade-off<br>"
+      "<span style='color:{}'>■ Expert</span> – lowers security, confirm needed<br><br>"
+      "Every change is backed up and can be undone, except app removal and one-time clean-up "
+      "jobs.",
+      TIER_COLOR.at("safe"), TIER_COLOR.at("moderate"), TIER_COLOR.at("expert"))));
+  legend->setWordWrap(true);
+  legend->setStyleSheet(u"color:#9AA0AB"_s);
+  rl->addWidget(legend);
+  split->addWidget(right);
+  split->setSizes({950, 260});
+  ml->addWidget(split, 1);
+
+  prog = new ProgressBar;
+  prog->hide();
+  ml->addWidget(prog);
+  logbox = new QPlainTextEdit;
+  logbox->setObjectName("LogBox");
+  logbox->setReadOnly(true);
+  logbox->setMaximumHeight(130);
+  logbox->setFont(QFont(u"Consolas"_s, 9));
+  ml->addWidget(logbox);
+
+  setCentralWidget(root);
+  fill_cats();
+}
+
+void MainWindow::restart_file_explorer() {
+  vantrel::restart_explorer(*engine->b);
+  append_log(u"Explorer restarted"_s);
+}
+
+std::optional<std::string> resource_in(const std::string& name,
+                                       const std::vector<std::string>& folders) {
+  for (const auto& f : folders) {
+    std::error_code ec;
+    std::filesystem::path p = path_from_utf8(f) / path_from_utf8(name);
+    if (std::filesystem::exists(p, ec)) return path_to_utf8(p);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> resource(const std::string& name) {
+  std::vector<std::string> folders;
+  if (QCoreApplication::instance() != nullptr) {
+    QString base = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    if (base.isEmpty()) base = QCoreApplication::applicationDirPath();
+    folders.push_back(ss(base));
+    folders.push_back(ss(QFileInfo(base + u"/.."_s).absoluteFilePath()));
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty()) {
+      QFileInfo started(args.front());
+      QString real = started.canonicalFilePath();
+      folders.push_back(ss(QFileInfo(real.isEmpty() ? started.absoluteFilePath() : real)
+                               .absolutePath()));
+    }
+  }
+  return resource_in(name, folders);
+}
+
+int run_gui(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client, int argc,
+            char** argv) {
+  // QApplication keeps references to both for its whole life.
+  static int app_argc = 1;
+  static char app_name[] = "VantrelPC";
+  static char* fallback_argv[] = {app_name, nullptr};
+  std::unique_ptr<QApplication> own_app;
+  if (QCoreApplication::instance() == nullptr) {
+    bool given = argc > 0 && argv != nullptr;
+    app_argc = given ? argc : 1;
+    own_app = std::make_unique<QApplication>(app_argc, given ? argv : fallback_argv);
+  }
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr) throw std::runtime_error("The window needs a QApplication.");
+  app->setStyleSheet(qs(STYLE));
+  if (!engine) engine = std::make_unique<Engine>(TWEAKS());
+  int rc = 0;
+  {
+    MainWindow w(std::move(engine), std::move(client));
+    w.show();
+    rc = app->exec();
+  }
+  return rc;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,237 @@
+#include <QBrush>
+#include <QColor>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <fmt/core.h>
+#include <map>
+
+#include "catalog/catalog.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+#include "gui/style.h"
+#include "gui/text_fill.h"
+
+namespace vantrel {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// "safe" -> "Safe".
+std::string capitalized(const std::string& s) {
+  QString q = qs(s).toLower();
+  if (!q.isEmpty()) q[0] = q[0].toUpper();
+  return ss(q);
+}
+
+std::string cat_name(const std::string& id) {
+  auto it = CAT_NAMES.find(id);
+  return it == CAT_NAMES.end() ? id : it->second;
+}
+
+std::string needs_text(const Tweak& t) {
+  static const std::map<std::string, std::string> kNeed = {
+      {"none", ""}, {"explorer", "Explorer restart"}, {"logoff", "Sign out"}, {"reboot", "Restart"}};
+  auto it = kNeed.find(t.reboot);
+  std::string s = it == kNeed.end() ? t.reboot : it->second;
+  if (!t.reversible()) s += s.empty() ? "one-way" : " · one-way";
+  return s;
+}
+
+const std::vector<std::string> kLevels = {"", "safe", "moderate", "expert"};
+
+}  // namespace
+
+void MainWindow::fill_cats() {
+  QSignalBlocker block(cats);
+  cats->clear();
+  std::map<std::string, int> count;
+  for (const Tweak* t : engine->tweaks) ++count[t->cat];
+  auto* all = new QListWidgetItem(qs(fmt::format("All tweaks  ({})", engine->tweaks.size())));
+  all->setData(Qt::UserRole, QVariant());
+  cats->addItem(all);
+  for (const auto& [id, name] : CATEGORIES) {
+    auto it = count.find(id);
+    if (it == count.end() || it->second == 0) continue;
+    auto* item = new QListWidgetItem(qs(fmt::format("{}  ({})", name, it->second)));
+    item->setData(Qt::UserRole, qs(id));
+    if (id == "expert") item->setForeground(QBrush(QColor(qs(TIER_COLOR.at("expert")))));
+    cats->addItem(item);
+  }
+  cats->setCurrentRow(0);
+}
+
+std::vector<const Tweak*> MainWindow::shown() const {
+  std::string cat;
+  if (QListWidgetItem* cur = cats->currentItem()) {
+    QVariant v = cur->data(Qt::UserRole);
+    if (v.isValid()) cat = ss(v.toString());
+  }
+  QString needle = search->text().toLower().trimmed();
+  int ti = tier->currentIndex();
+  std::string level = ti > 0 && ti < static_cast<int>(kLevels.size()) ? kLevels[ti] : "";
+  QString filter = stf->currentText();
+  std::vector<const Tweak*> out;
+  for (const Tweak* t : engine->tweaks) {
+    if (!cat.empty() && t->cat != cat) continue;
+    if (!level.empty() && t->tier != level) continue;
+    if (!needle.isEmpty()) {
+      QString hay = qs(t->name + " " + t->desc + " " + t->id).toLower();
+      if (!hay.contains(needle)) continue;
+    }
+    auto st = status.find(t->id);
+    std::string s = st == status.end() ? "..." : st->second;
+    if (filter == u"Not applied"_s && s != "Not applied" && s != "Unknown" && s != "Action") {
+      continue;
+    }
+    if (filter == u"Applied"_s && s != "Applied") continue;
+    if (filter == u"Selected"_s && checked.count(t->id) == 0) continue;
+    out.push_back(t);
+  }
+  return out;
+}
+
+void MainWindow::_item_changed(QTableWidgetItem* item) {
+  if (item == nullptr || item->column() != 0) return;
+  std::string id = ss(item->data(Qt::UserRole).toString());
+  if (item->checkState() == Qt::Checked) {
+    checked.insert(id);
+  } else {
+    checked.erase(id);
+  }
+  _sel_label();
+}
+
+void MainWindow::_sel_label() {
+  std::size_t expert = 0;
+  for (const auto& id : checked) {
+    auto it = engine->by_id.find(id);
+    if (it != engine->by_id.end() && it->second->tier == "expert") ++expert;
+  }
+  std::string text = fmt::format("{} selected", checked.size());
+  if (expert > 0) text += fmt::format("  ({} expert)", expert);
+  sel_label->setText(qs(text));
+}
+
+void MainWindow::select_preset() {
+  std::string key = ss(preset->currentData().toString());
+  std::vector<std::string> ids = preset_ids(engine->all, key, &engine->info);
+  checked.insert(ids.begin(), ids.end());
+  append_log(qs(fmt::format(
+      "Preset '{}' selected {} tweaks (already-applied ones are skipped when you apply).",
+      ss(preset->currentText()), ids.size())));
+  fill_table();
+}
+
+void MainWindow::set_shown(bool on) {
+  for (const Tweak* t : shown()) {
+    if (on) {
+      checked.insert(t->id);
+    } else {
+      checked.erase(t->id);
+    }
+  }
+  fill_table();
+}
+
+void MainWindow::clear_sel() {
+  checked.clear();
+  fill_table();
+}
+
+std::vector<const Tweak*> MainWindow::selected_tweaks() const {
+  std::vector<const Tweak*> out;
+  for (const Tweak* t : engine->tweaks) {
+    if (checked.count(t->id) > 0) out.push_back(t);
+  }
+  return out;
+}
+
+void MainWindow::fill_table() {
+  std::vector<const Tweak*> rows = shown();
+  const MachineFacts& ctx = engine->ctx;
+  {
+    QSignalBlocker block(table);
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      const Tweak& t = *rows[r];
+      auto* tick = new QTableWidgetItem;
+      tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      tick->setCheckState(checked.count(t.id) > 0 ? Qt::Checked : Qt::Unchecked);
+      tick->setData(Qt::UserRole, qs(t.id));
+      table->setItem(r, 0, tick);
+
+      auto* name = new QTableWidgetItem(qs(fmt(t.name, ctx)));
+      name->setToolTip(qs(fmt(t.desc, ctx)));
+      table->setItem(r, 1, name);
+
+      auto* level = new QTableWidgetItem(qs(capitalized(t.tier)));
+      auto tc = TIER_COLOR.find(t.tier);
+      if (tc != TIER_COLOR.end()) level->setForeground(QBrush(QColor(qs(tc->second))));
+      table->setItem(r, 2, level);
+
+      auto st = status.find(t.id);
+      std::string s = st == status.end() ? "..." : st->second;
+      auto sc = STATUS_COLOR.find(s);
+      auto* stat = new QTableWidgetItem(qs(s));
+      stat->setForeground(QBrush(QColor(qs(sc == STATUS_COLOR.end() ? "#C9D1D9" : sc->second))));
+      table->setItem(r, 3, stat);
+
+      table->setItem(r, 4, new QTableWidgetItem(qs(needs_text(t))));
+      table->setItem(r, 5, new QTableWidgetItem(qs(cat_name(t.cat))));
+    }
+  }
+  _sel_label();
+  if (!rows.empty()) {
+    int cur = table->currentRow();
+    show_detail(cur < 0 ? 0 : cur);
+  }
+}
+
+void MainWindow::show_detail(int row) {
+  QTableWidgetItem* item = row < 0 ? nullptr : table->item(row, 0);
+  if (item == nullptr) {
+    detail->clear();
+    return;
+  }
+  const Tweak& t = *engine->by_id.at(ss(item->data(Qt::UserRole).toString()));
+  const MachineFacts& ctx = engine->ctx;
+  auto st = status.find(t.id);
+  std::string desc = fmt(t.desc, ctx);
+  std::string name = fmt(t.name, ctx);
+  auto tc = TIER_COLOR.find(t.tier);
+  std::string html = fmt::format("<h3 style='margin:0'>{}</h3>", name);
+  html += fmt::format("<p><span style='color:{}'>{}</span> · {} · Windows {} · status: {}</p>",
+                      tc == TIER_COLOR.end() ? std::string(TEXT) : tc->second,
+                      capitalized(t.tier), cat_name(t.cat), t.os == "both" ? "10 & 11" : t.os,
+                      st == status.end() ? "..." : st->second);
+  html += fmt::format("<p><b>What this does:</b> {}</p>", desc.empty() ? name : desc);
+  if (!t.warn.empty()) html += fmt::format("<p style='color:#FF6B70'><b>Warning:</b> {}</p>", t.warn);
+  if (!t.note.empty()) html += fmt::format("<p style='color:#F5A524'><b>Note:</b> {}</p>", t.note);
+  if (!t.reversible()) {
+    html += "<p style='color:#F0883E'><b>One-way:</b> Vantrel PC can't undo this.</p>";
+  }
+  html += "<p style='color:#9AA0AB'><b>Exact changes:</b><br>";
+  for (std::size_t i = 0; i < t.actions.size(); ++i) {
+    std::string line = t.actions[i]->describe();
+    std::string esc;
+    for (char c : line) {
+      if (c == '<') {
+        esc += "&lt;";
+      } else {
+        esc += c;
+      }
+    }
+    if (i > 0) html += "<br>";
+    html += esc;
+  }
+  html += "</p>";
+  detail->setHtml(qs(html));
+}
+
+}  // namespace vantrel

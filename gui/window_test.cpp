@@ -1,0 +1,298 @@
+// The window as it opens: title, size, state, layout, look and start-up.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <algorithm>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "gui/gui_test_support.h"
+#include "gui/style.h"
+#include "gui/text_fill.h"
+#include "sysaccess/text_util.h"
+
+namespace vantrel {
+namespace {
+
+using ::testing::ElementsAre;
+
+QString plain(const QString& html) {
+  QTextDocument d;
+  d.setHtml(html);
+  return d.toPlainText();
+}
+
+TEST(GuiWindow, OpensBusyWithItsTitleSizeAndEmptyState) {
+  testing::WindowFixture f;
+  f.make(false);
+  MainWindow& w = *f.w;
+  EXPECT_EQ(w.windowTitle(), "Brindlecor Vantrel PC 1.1.4");
+  EXPECT_EQ(w.size(), QSize(1400, 860));
+  EXPECT_TRUE(w.status.empty());
+  EXPECT_TRUE(w.checked.empty());
+  EXPECT_TRUE(w._first_status);
+  EXPECT_TRUE(w.busy());
+  QString first = w.logbox->toPlainText();
+  EXPECT_EQ(first, QString::fromUtf8("Checking the current state of every tweak…"));
+  EXPECT_EQ(first.back(), QChar(0x2026));
+  for (auto* b : {w.b_preview, w.b_apply, w.b_undo, w.b_hist, w.b_rp, w.b_sp, w.b_refresh,
+                  w.b_load}) {
+    EXPECT_FALSE(b->isEnabled());
+  }
+  EXPECT_EQ(w.table->rowCount(), 0);
+
+  ASSERT_TRUE(testing::wait_idle(w));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w._first_status);
+  EXPECT_EQ(f.log().last(), "Status checked: 1 of 7 already applied.");
+  EXPECT_EQ(w.status.size(), 7u);
+  EXPECT_EQ(w.status.at("t_priv"), "Applied");
+  EXPECT_EQ(w.status.at("t_job"), "Action");
+  EXPECT_EQ(w.status.at("t_cmd"), "Unknown");
+  EXPECT_EQ(w.status.at("t_na"), "N/A");
+  EXPECT_EQ(w.table->rowCount(), 7);
+  EXPECT_TRUE(w.prog->isHidden());
+  // The simulated PC skips the quiet update check without a word.
+  EXPECT_FALSE(w.logbox->toPlainText().contains("update"));
+}
+
+TEST(GuiWindow, ARecheckLogsANewCountButNoSecondUpdateCheck) {
+  testing::WindowFixture f;
+  f.make();
+  f.sim->reg_set(R"(HKCU\Control Panel\Desktop)", "MenuShowDelay", std::string("0"), REG_SZ_T);
+  QTest::mouseClick(f.w->b_refresh, Qt::LeftButton);
+  ASSERT_TRUE(testing::wait_idle(*f.w));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.log().last(), "Status checked: 2 of 7 already applied.");
+  EXPECT_EQ(f.w->table->item(f.row_of("t_mod"), 3)->text(), "Applied");
+  QTest::mouseClick(f.w->b_upd, Qt::LeftButton);
+  EXPECT_EQ(f.log().last(), "Simulation: update check skipped.");
+}
+
+TEST(GuiWindow, AFailedFirstCheckKeepsDotsAndLogsTheError) {
+  testing::TempDir tmp;
+  // A status whose backend refuses to forget its caches is a job error.
+  class Refusing : public SimBackend {
+   public:
+    void invalidate() override { throw std::runtime_error("backend gone"); }
+  };
+  MainWindow w(std::make_unique<Engine>(testing::sample_tweaks(), std::make_unique<Refusing>()),
+               nullptr);
+  ASSERT_TRUE(testing::wait_idle(w));
+  QCoreApplication::processEvents();
+  QStringList log = w.logbox->toPlainText().split('\n');
+  EXPECT_EQ(log.last(), "ERROR: backend gone");
+  EXPECT_FALSE(w.logbox->toPlainText().contains("Status checked"));
+  EXPECT_FALSE(w._first_status);
+  ASSERT_EQ(w.table->rowCount(), 7);
+  for (int r = 0; r < 7; ++r) EXPECT_EQ(w.table->item(r, 3)->text(), "...");
+}
+
+TEST(GuiWindow, LayoutTextsAndObjectNames) {
+  testing::WindowFixture f;
+  f.make();
+  MainWindow& w = *f.w;
+  EXPECT_EQ(w.findChildren<QWidget*>("Sidebar").size(), 1);
+  EXPECT_EQ(w.findChild<QWidget*>("Sidebar")->width(), 248);
+  EXPECT_EQ(w.logbox->objectName(), "LogBox");
+  EXPECT_EQ(w.logbox->maximumHeight(), 130);
+  EXPECT_EQ(w.logbox->font().family(), "Consolas");
+  auto primaries = w.findChildren<QPushButton*>("primary");
+  ASSERT_EQ(primaries.size(), 1);
+  EXPECT_EQ(primaries[0], w.b_apply);
+  EXPECT_EQ(w.search->placeholderText(), QString::fromUtf8("Search tweaks…"));
+  EXPECT_EQ(w.tier->currentText(), "All levels");
+  EXPECT_EQ(w.stf->currentText(), "Any status");
+  EXPECT_EQ(w.preset->count(), 4);
+  EXPECT_EQ(w.preset->currentText(), "Recommended (safe)");
+  EXPECT_EQ(w.preset->itemData(3).toString(), "workstation");
+  EXPECT_TRUE(w.rp->isChecked());
+  EXPECT_EQ(w.rp->text(), "Create a restore point first");
+  QStringList panel;
+  for (auto* b : {w.b_ai, w.b_preview, w.b_apply, w.b_undo, w.b_hist, w.b_rp, w.b_sp, w.b_exp,
+                  w.b_save, w.b_load, w.b_refresh, w.b_folder, w.b_upd}) {
+    panel << b->text();
+  }
+  EXPECT_EQ(panel, QStringList({QString::fromUtf8("AI Advisor…"), "Preview changes (dry run)",
+                                "Apply selected", "Undo selected",
+                                QString::fromUtf8("Undo history…"), "Create restore point now",
+                                "Turn on System Protection (C:)", "Restart File Explorer",
+                                QString::fromUtf8("Save selection as profile…"),
+                                QString::fromUtf8("Load profile…"), "Re-check status",
+                                "Open logs && backups folder", "Check for updates"}));
+  QStringList headers;
+  for (int c = 0; c < w.table->columnCount(); ++c) {
+    headers << w.table->horizontalHeaderItem(c)->text();
+  }
+  EXPECT_EQ(headers, QStringList({"", "Tweak", "Level", "Status", "Needs", "Category"}));
+  EXPECT_EQ(plain(w.sysl->text()).simplified(),
+            QString::fromUtf8("Windows 11 Professional 24H2 · build 26100.0 · 32 GB RAM · "
+                              "Administrator · SIMULATION"));
+  bool legend = false;
+  for (auto* l : w.findChildren<QLabel*>()) {
+    if (l->text().contains("<b>Levels</b>")) {
+      legend = true;
+      EXPECT_THAT(plain(l->text()).toStdString(),
+                  ::testing::HasSubstr("■ Expert – lowers security, confirm needed"));
+    }
+  }
+  EXPECT_TRUE(legend);
+}
+
+TEST(GuiWindow, SystemLineShowsWholeGigabytesAndTheAdministratorState) {
+  MachineFacts m = simulated_facts();
+  m.ram_kb = 16672358;  // 15.9 GiB
+  m.admin = false;
+  m.edition = "";
+  QString line = plain(QString::fromStdString(system_line(m, false)));
+  EXPECT_TRUE(line.contains("15 GB RAM")) << line.toStdString();
+  EXPECT_TRUE(line.endsWith("NOT administrator - changes will fail")) << line.toStdString();
+  EXPECT_FALSE(line.contains("SIMULATION"));
+  EXPECT_THAT(system_line(m, false), ::testing::HasSubstr(std::string("color:") + BAD));
+}
+
+TEST(GuiWindow, TheLogoFallsBackToTextWithoutAReadableImage) {
+  testing::TempDir tmp;
+  auto junk = tmp.path() / "junk.png";
+  std::ofstream(junk) << "not an image";
+  for (std::optional<std::string> p : {std::optional<std::string>(),
+                                       std::optional<std::string>(path_to_utf8(junk))}) {
+    QLabel l;
+    show_logo(&l, p);
+    EXPECT_EQ(l.text(), "BRINDLECOR\nVantrel PC");
+    EXPECT_THAT(l.styleSheet().toStdString(), ::testing::HasSubstr(ACCENT));
+  }
+  QImage wide(400, 100, QImage::Format_ARGB32);
+  wide.fill(Qt::red);
+  auto img = tmp.path() / "wide.png";
+  ASSERT_TRUE(wide.save(QString::fromStdString(path_to_utf8(img))));
+  QLabel l;
+  show_logo(&l, path_to_utf8(img));
+  QPixmap pm = l.pixmap();
+  ASSERT_FALSE(pm.isNull());
+  QSizeF shown = pm.deviceIndependentSize();
+  EXPECT_EQ(shown.width(), 208);
+  EXPECT_EQ(shown.height(), 52);
+}
+
+TEST(GuiWindow, ResourcesAreFoundInTheFirstFolderThatHoldsThem) {
+  testing::TempDir tmp;
+  auto a = tmp.path() / "a", b = tmp.path() / "b";
+  std::filesystem::create_directories(a / "assets");
+  std::filesystem::create_directories(b / "assets");
+  std::ofstream(b / "assets" / "x.png") << "b";
+  std::vector<std::string> dirs = {path_to_utf8(a), path_to_utf8(b)};
+  EXPECT_EQ(resource_in("assets/x.png", dirs), path_to_utf8(b / "assets" / "x.png"));
+  std::ofstream(a / "assets" / "x.png") << "a";
+  EXPECT_EQ(resource_in("assets/x.png", dirs), path_to_utf8(a / "assets" / "x.png"));
+  EXPECT_EQ(resource_in("assets/none.png", dirs), std::nullopt);
+}
+
+TEST(GuiWindow, TheShippedAssetsGiveTheIconAndTheLogo) {
+  // The build copies assets/ beside this test as it does beside the program.
+  testing::WindowFixture f;
+  f.make();
+  EXPECT_FALSE(f.w->windowIcon().pixmap(32).isNull());
+  EXPECT_FALSE(f.w->windowIcon().pixmap(256).isNull());
+  EXPECT_FALSE(f.w->logo->pixmap().isNull());
+  EXPECT_TRUE(f.w->logo->text().isEmpty());
+}
+
+TEST(GuiWindow, TheStyleSheetParsesWithoutWarnings) {
+  static QStringList warnings;
+  warnings.clear();
+  auto old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (m.contains("parse", Qt::CaseInsensitive) || m.contains("style", Qt::CaseInsensitive)) {
+      warnings << m;
+    }
+  });
+  QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QString::fromStdString(STYLE));
+  {
+    testing::WindowFixture f;
+    f.make();
+    f.w->show();
+    QTest::qWait(50);
+    f.w->grab();
+    // A disabled primary button must not look ready.
+    QImage ready = f.w->b_apply->grab().toImage();
+    f.w->set_busy(true);
+    QImage locked = f.w->b_apply->grab().toImage();
+    f.w->set_busy(false);
+    EXPECT_NE(ready, locked);
+  }
+  qApp->setStyleSheet(before);
+  qInstallMessageHandler(old);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+TEST(GuiWindow, RunGuiReusesTheApplicationAndAppliesTheStyle) {
+  testing::TempDir tmp;
+  qApp->setStyleSheet("");
+  QTimer::singleShot(300, [] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (qobject_cast<MainWindow*>(top)) top->close();
+    }
+    QCoreApplication::quit();
+  });
+  auto b = testing::sample_backend();
+  int rc = run_gui(std::make_unique<Engine>(testing::sample_tweaks(), std::move(b)), nullptr);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(STYLE));
+  qApp->setStyleSheet("");
+}
+
+TEST(GuiWindow, ExplorerRestartsAtOnceEvenDuringAJob) {
+  testing::WindowFixture f;
+  f.make();
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  f.w->run_bg([gate](JobContext& c) { c.sink("job line"); gate.wait(); return 0; },
+              [](std::optional<int>) {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.log().last() == "job line"; }, 5000));
+  QTest::mouseClick(f.w->b_exp, Qt::LeftButton);
+  EXPECT_EQ(f.log().last(), "Explorer restarted");
+  auto cmds = f.sim->commands_copy();
+  EXPECT_NE(std::find(cmds.begin(), cmds.end(), "restart explorer"), cmds.end());
+  release.set_value();
+  ASSERT_TRUE(testing::wait_idle(*f.w));
+}
+
+TEST(GuiTextFill, FillsKnownFactsAndKeepsTheRest) {
+  MachineFacts m = simulated_facts();
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"{product} {display_version}", "Windows 11 24H2"},
+      {"{ram_kb} KiB, admin {admin}", "33554432 KiB, admin True"},
+      {"{current} {0DB7E03F-FC29-4DC6-9020-FF41B59E513A}", "{current} {0DB7E03F-FC29-4DC6-9020-FF41B59E513A}"},
+      {"{{product}} and {{x}}", "{product} and {x}"},
+      {"{ product} {Product}", "{ product} {Product}"},
+      {"no fields", "no fields"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fmt(c.in, m), c.out) << c.in;
+  for (const char* bad : {"{}", "{0}", "a } b", "ends {", "{open", "{a{b}"}) {
+    EXPECT_THROW(fmt(bad, m), std::invalid_argument) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
