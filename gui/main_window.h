@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "gui/effects.h"
 #include "gui/worker.h"
 
 class QCheckBox;
@@ -87,6 +88,8 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Worker> worker;
   // Done callback of the running job; empty when no result is awaited.
   std::function<void(std::any)> _pending;
+  // The PC restart, folder opening and file dialogs; tests replace them.
+  WindowEffects effects = system_effects();
 
   // --- widgets (owned through Qt's parent chain) ---
   QListWidget* cats = nullptr;
@@ -163,8 +166,18 @@ class MainWindow : public QMainWindow {
 
   // --- commands ---
   void open_advisor();
+  // The dry run of the ticked tweaks, shown in a text dialog; changes
+  // nothing.
   void preview();
+  // The expert and one-way confirmations the selection needs, in that order;
+  // false as soon as one is not accepted.
+  bool _confirm(const std::vector<const Tweak*>& sel);
+  // Refusals, confirmations and the question, then the apply job.
   void apply();
+  // The apply job's end: `res` nullopt when the job raised, with `error` its
+  // message. Tells the outcome, offers the restart the applied tweaks need
+  // and re-checks every status, after a failed run as well.
+  void _apply_done(std::optional<ApplyResult> res, const std::string& error = {});
   void undo_sel();
   void history();
   void make_rp();

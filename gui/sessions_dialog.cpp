@@ -1,0 +1,118 @@
+#include "gui/sessions_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "engine/engine.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+#include "sysaccess/text_util.h"
+#include "sysaccess/version.h"
+
+namespace vantrel {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Session files are read unchecked, so every key read here may be missing or
+// of another type; such a record still shows, with what it has.
+std::string text_of(const Json& obj, const char* key, const std::string& fallback) {
+  if (!obj.is_object()) return fallback;
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_string()) return fallback;
+  return it->get<std::string>();
+}
+
+bool reverted(const Json& item) {
+  if (!item.is_object()) return false;
+  auto it = item.find("reverted");
+  return it != item.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+SessionsDialog::SessionsDialog(MainWindow* parent, Engine& e)
+    : QDialog(parent), engine(e), window_(parent) {
+  setWindowTitle(u"Undo history"_s);
+  resize(760, 520);
+  auto* lay = new QVBoxLayout(this);
+
+  lay->addWidget(new QLabel(
+      u"Every time you click Apply, Vantrel PC saves what each setting was before. Pick a session "
+      "(or single tweaks inside it) to put them back."_s));
+
+  tree = new QTreeWidget;
+  tree->setHeaderLabels({u"Session / tweak"_s, u"State"_s});
+  tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  lay->addWidget(tree);
+
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  btn = new QPushButton(u"Undo selected"_s);
+  btn->setObjectName("primary");
+  connect(btn, &QPushButton::clicked, this, [this] { do_undo(); });
+  row->addWidget(btn);
+  auto* close = new QPushButton(u"Close"_s);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  row->addWidget(close);
+  lay->addLayout(row);
+
+  result_count = 0;
+  fill();
+}
+
+void SessionsDialog::fill() {
+  tree->clear();
+  for (const Json& s : engine.sessions()) {
+    const std::string file = text_of(s, "_file", "");
+    static const Json kNone = Json::array();
+    auto items_it = s.find("items");
+    const Json& items = (items_it != s.end() && items_it->is_array()) ? *items_it : kNone;
+    std::size_t active = 0;
+    for (const Json& it : items) active += reverted(it) ? 0 : 1;
+
+    auto* top = new QTreeWidgetItem;
+    top->setText(
+        0, qs(text_of(s, "session", "?") + "   (" + std::to_string(items.size()) + " tweaks)"));
+    top->setText(1, active == 0 ? u"all undone"_s : QString::number(active) + u" active"_s);
+    top->setData(0, Qt::UserRole, QStringList{u"session"_s, qs(file)});
+    for (const Json& it : items) {
+      const std::string id = text_of(it, "id", "");
+      auto* child = new QTreeWidgetItem;
+      child->setText(0, qs(text_of(it, "name", id)));
+      child->setText(1, reverted(it) ? u"undone"_s : u"active"_s);
+      child->setData(0, Qt::UserRole, QStringList{u"item"_s, qs(file), qs(id)});
+      top->addChild(child);
+    }
+    tree->addTopLevelItem(top);
+  }
+}
+
+void SessionsDialog::do_undo() {
+  const auto sel = tree->selectedItems();
+  if (sel.isEmpty()) return;
+  const QStringList data = sel.front()->data(0, Qt::UserRole).toStringList();
+  if (data.size() < 2) return;
+  MainWindow* w = window_;
+  Sink sink = [w](const std::string& line) { w->append_log(qs(line)); };
+  const std::filesystem::path file = path_from_utf8(ss(data[1]));
+  try {
+    std::vector<std::string> ids;
+    if (data[0] != u"session"_s && data.size() >= 3) ids.push_back(ss(data[2]));
+    result_count += engine.undo_session(file, ids, sink);
+  } catch (...) {
+    const std::string msg = error_text(std::current_exception());
+    w->append_log(qs("ERROR: " + msg));
+    QMessageBox::warning(this, qs(APP_NAME), qs(msg));
+    return;
+  }
+  fill();
+}
+
+}  // namespace vantrel
