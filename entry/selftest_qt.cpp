@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "entry/selftest_parts.h"
+#include "gui/selfcheck.h"
 
 namespace vantrel {
 
@@ -25,6 +26,6 @@ void selfcheck_qt_gui() {
   if (img.pixel(0, 0) != qRgb(255, 255, 255)) throw std::runtime_error("Qt GUI cannot paint.");
 }
 
-void selfcheck_gui() {}
+void selfcheck_gui() { window_selfcheck(); }
 
 }  // namespace vantrel
