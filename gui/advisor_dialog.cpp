@@ -57,7 +57,8 @@ QString advice_html(const Advice& a) {
   return head + esc(a.summary) + remarks;
 }
 
-AdvisorDialog::AdvisorDialog(MainWindow* w) : QDialog(w), win(w), engine(w->engine.get()) {
+AdvisorDialog::AdvisorDialog(MainWindow* w)
+    : QDialog(w), win(w), engine(w->engine.get()), client(w->client) {
   setWindowTitle(u"AI Advisor – Vantrel PC"_s);
   resize(1000, 720);
   auto* lay = new QVBoxLayout(this);
@@ -165,16 +166,16 @@ void AdvisorDialog::do_ai() {
   summary->setText(u"Asking Zephyl Chat… (can take up to a couple of minutes)"_s);
   // The job owns its inputs: the window's map is replaced by every status
   // check, and the dialog may be gone before the answer comes.
-  std::shared_ptr<ChatClient> client = win->client;
+  std::shared_ptr<ChatClient> chat = client;
   Json f = *facts;
   StatusMap st = win->status;
   const Engine* e = engine;
   QPointer<AdvisorDialog> self(this);
   win->run_bg(
-      [client, f = std::move(f), st = std::move(st), e](JobContext&) {
+      [chat, f = std::move(f), st = std::move(st), e](JobContext&) {
         try {
-          if (!client) throw ServerError("no chat client in this window");
-          return ask_ai(*client, f, *e, st);
+          if (!chat) throw ServerError("no chat client in this window");
+          return ask_ai(*chat, f, *e, st);
         } catch (const std::exception& err) {
           Advice a = rules_advice(f, *e, st);
           a.note = std::string("Zephyl Chat couldn't be reached (") + err.what() +

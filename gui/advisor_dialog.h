@@ -9,6 +9,7 @@
 // that arrives after the dialog is gone is dropped.
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 #include "advisor/advisor.h"
@@ -34,6 +35,9 @@ class AdvisorDialog : public QDialog {
 
   MainWindow* win;
   Engine* engine;
+  // The window's chat client, shared with the request jobs; may be null,
+  // and the built-in rules then answer.
+  std::shared_ptr<ChatClient> client;
   // The facts of the last scan that gave any; nullopt until then.
   std::optional<Json> facts;
   // The answer shown last; nullopt until the first one.
