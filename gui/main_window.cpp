@@ -134,6 +134,7 @@ void MainWindow::_build() {
   sl->addWidget(ver);
   cats = new QListWidget;
   cats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  use_own_row_colours(cats);
   connect(cats, &QListWidget::currentRowChanged, this, [this] { guarded([this] { fill_table(); }); });
   sl->addWidget(cats, 1);
   outer->addWidget(side, 0);

@@ -232,6 +232,10 @@ std::string system_line(const MachineFacts& info, bool sim);
 // aspect kept; without a readable image, the two-line text in its place.
 void show_logo(QLabel* logo, const std::optional<std::string>& path);
 
+// Lets rows of `list` that carry a foreground colour show it through the
+// style sheet's one colour for every row. The list owns the painter.
+void use_own_row_colours(QListWidget* list);
+
 // Looks `name` (a relative path such as "assets/vantrelpc.ico") up beside the
 // program: in the program's folder, its parent, then the folder of the
 // program as started (argv[0]). The first that exists, or nullopt.

@@ -9,7 +9,7 @@
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "gui/text_fill.h"
+#include "tweakactions/substitute.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 #include "tweakactions/jobs.h"

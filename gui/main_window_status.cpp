@@ -29,7 +29,8 @@ void MainWindow::_status_done(std::optional<StatusMap> res) {
     append_log(qs(fmt::format("Status checked: {} of {} already applied.", applied,
                               status.size())));
   }
-  fill_table();
+  // A table that cannot be drawn must not keep the first check from ending.
+  guarded([this] { fill_table(); });
   if (_first_status) {
     _first_status = false;
     check_updates();

@@ -1,6 +1,12 @@
+#include <QApplication>
 #include <QBrush>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QColor>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +20,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
 #include "gui/style.h"
-#include "gui/text_fill.h"
+#include "tweakactions/substitute.h"
 
 namespace vantrel {
 
@@ -45,7 +51,42 @@ std::string needs_text(const Tweak& t) {
 
 const std::vector<std::string> kLevels = {"", "safe", "moderate", "expert"};
 
+// The style sheet gives every list row one text colour, which would hide a
+// row's own colour (the expert category's red). Rows with a colour of their
+// own draw their text in it unless selected; everything else is the style's.
+class OwnColourRows : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QVariant fg = index.data(Qt::ForegroundRole);
+    if (!fg.canConvert<QBrush>() || (option.state & QStyle::State_Selected)) {
+      QStyledItemDelegate::paint(p, option, index);
+      return;
+    }
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    const QWidget* w = o.widget;
+    QStyle* style = w != nullptr ? w->style() : QApplication::style();
+    QString text = o.text;
+    o.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+    // The same inner margin the style leaves around item text.
+    int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w)
+                  .adjusted(margin, 0, -margin, 0);
+    p->save();
+    p->setFont(o.font);
+    p->setPen(fg.value<QBrush>().color());
+    p->drawText(r, int(o.displayAlignment),
+                QFontMetrics(o.font).elidedText(text, o.textElideMode, r.width()));
+    p->restore();
+  }
+};
+
 }  // namespace
+
+void use_own_row_colours(QListWidget* list) { list->setItemDelegate(new OwnColourRows(list)); }
 
 void MainWindow::fill_cats() {
   QSignalBlocker block(cats);
@@ -157,6 +198,15 @@ void MainWindow::fill_table() {
   const MachineFacts& ctx = engine->ctx;
   {
     QSignalBlocker block(table);
+    // Columns sized to their contents would be measured again for every
+    // cell written, which grows with the square of the rows (seconds for
+    // the whole catalog): measure them once, after the last cell.
+    QHeaderView* hh = table->horizontalHeader();
+    std::vector<QHeaderView::ResizeMode> modes;
+    for (int c = 0; c < hh->count(); ++c) {
+      modes.push_back(hh->sectionResizeMode(c));
+      hh->setSectionResizeMode(c, QHeaderView::Fixed);
+    }
     table->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
       const Tweak& t = *rows[r];
@@ -185,6 +235,7 @@ void MainWindow::fill_table() {
       table->setItem(r, 4, new QTableWidgetItem(qs(needs_text(t))));
       table->setItem(r, 5, new QTableWidgetItem(qs(cat_name(t.cat))));
     }
+    for (int c = 0; c < hh->count(); ++c) hh->setSectionResizeMode(c, modes[c]);
   }
   _sel_label();
   if (!rows.empty()) {

@@ -1,7 +1,12 @@
 // Categories, filters, ticking, presets, the table's cells and the detail
 // pane, driven through the widgets as a user would.
+#include <QApplication>
 #include <QBrush>
+#include <QImage>
+#include <cstdlib>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -251,6 +256,85 @@ TEST_F(GuiTable, WindowsTenOnlyTweaksShowTheirVersion) {
   w().table->setItem(0, 0, item);
   w().show_detail(0);
   EXPECT_THAT(pane().toStdString(), HasSubstr(" · Windows 10 · status: ..."));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(GuiTableSpeed, RefillingACatalogSizedTableStaysQuick) {
+  // Every keystroke in the search field refills the whole table; with the
+  // catalog's size that must stay well under a second.
+  testing::TempDir tmp;
+  std::vector<Tweak> many;
+  auto base = testing::sample_tweaks();
+  for (int i = 0; i < 463; ++i) {
+    Tweak t = base[i % 7];
+    t.id += "_" + std::to_string(i);
+    many.push_back(t);
+  }
+  MainWindow w(std::make_unique<Engine>(many, testing::sample_backend()), nullptr);
+  ASSERT_TRUE(testing::wait_idle(w));
+  QCoreApplication::processEvents();
+  w.show();
+  ASSERT_EQ(w.table->rowCount(), 463);
+  QElapsedTimer clock;
+  clock.start();
+  for (int k = 0; k < 5; ++k) {
+    w.fill_table();
+    w.grab();
+  }
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_GT(w.table->columnWidth(5), w.table->columnWidth(0));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Whether some pixel of `rect` in `img` is close to `want`.
+bool holds_colour(const QImage& img, const QRect& rect, const QColor& want) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      QColor c = img.pixelColor(x, y);
+      if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+              std::abs(c.blue() - want.blue()) < 40) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(GuiTableLook, TheExpertCategoryShowsItsColourThroughTheStyleSheet) {
+  QString before = qApp->styleSheet();
+  qApp->setStyleSheet(QString::fromStdString(STYLE));
+  {
+    testing::WindowFixture f;
+    f.make();
+    f.w->show();
+    QTest::qWait(20);
+    QListWidget* cats = f.w->cats;
+    QImage img = cats->viewport()->grab().toImage();
+    auto row_rect = [&](const QString& starts) {
+      for (int r = 0; r < cats->count(); ++r) {
+        if (cats->item(r)->text().startsWith(starts)) {
+          QRect rect = cats->visualItemRect(cats->item(r));
+          qreal dpr = img.devicePixelRatio();
+          return QRect(rect.topLeft() * dpr, rect.size() * dpr);
+        }
+      }
+      return QRect();
+    };
+    EXPECT_TRUE(holds_colour(img, row_rect("Expert"), QColor(BAD)));
+    EXPECT_FALSE(holds_colour(img, row_rect("Network"), QColor(BAD)));
+    EXPECT_TRUE(holds_colour(img, row_rect("Network"), QColor(MUTED)));
+  }
+  qApp->setStyleSheet(before);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 #include "gui/gui_test_support.h"
 #include "gui/style.h"
-#include "gui/text_fill.h"
+#include "tweakactions/substitute.h"
 #include "sysaccess/text_util.h"
 
 namespace vantrel {
@@ -103,6 +103,25 @@ TEST(GuiWindow, AFailedFirstCheckKeepsDotsAndLogsTheError) {
   EXPECT_FALSE(w._first_status);
   ASSERT_EQ(w.table->rowCount(), 7);
   for (int r = 0; r < 7; ++r) EXPECT_EQ(w.table->item(r, 3)->text(), "...");
+}
+
+TEST(GuiWindow, AnErrorInAHandlerIsLoggedAndTheWindowStaysUsable) {
+  testing::TempDir tmp;
+  auto tweaks = testing::sample_tweaks();
+  tweaks[1].name = "Broken {name";  // a text the filler refuses
+  MainWindow w(std::make_unique<Engine>(tweaks, testing::sample_backend()), nullptr);
+  ASSERT_TRUE(testing::wait_idle(w));
+  QCoreApplication::processEvents();
+  QString log = w.logbox->toPlainText();
+  EXPECT_TRUE(log.contains("Status checked: 1 of 7 already applied.")) << log.toStdString();
+  EXPECT_TRUE(log.split('\n').last().startsWith("ERROR: ")) << log.toStdString();
+  EXPECT_FALSE(w._first_status);
+  EXPECT_TRUE(w.b_refresh->isEnabled());
+  // The same fault from a user's action ends that action alone.
+  w.tier->setCurrentIndex(1);
+  EXPECT_TRUE(w.logbox->toPlainText().split('\n').last().startsWith("ERROR: "));
+  QTest::mouseClick(w.b_refresh, Qt::LeftButton);
+  ASSERT_TRUE(testing::wait_idle(w));
 }
 
 TEST(GuiWindow, LayoutTextsAndObjectNames) {
