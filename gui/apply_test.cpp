@@ -319,6 +319,9 @@ TEST(GuiApply, TheOutcomeBoxOffersTheRestartTheTweaksNeed) {
     ASSERT_TRUE(testing::wait_idle(*f.w));
     EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u"; "_s).toStdString();
     ASSERT_EQ(script.seen.size(), 2u);
+    // Tweaks already in effect are counted too; they come back as skipped.
+    EXPECT_EQ(script.seen[0].text,
+              u"Apply "_s + QString::number(c.ticked.size()) + u" tweaks now?"_s);
     EXPECT_EQ(script.seen[1].cls, "QMessageBox");
     EXPECT_EQ(script.seen[1].title, "Brindlecor Vantrel PC");
     EXPECT_EQ(script.seen[1].text, c.text);
@@ -368,6 +371,29 @@ TEST(GuiApply, OnARealPcRestartPcNowRestartsItAndLaterDoesNot) {
     EXPECT_EQ(seen_sim, now ? std::vector<bool>{false} : std::vector<bool>{});
     EXPECT_EQ(f.w->status.at("r_reboot"), "Applied");
   }
+}
+
+TEST(GuiApply, AFailedExplorerRestartIsLoggedAndTheStatusesAreStillChecked) {
+  testing::WindowFixture f;
+  auto fb = std::make_unique<testing::FaultBackend>(std::make_unique<SimBackend>());
+  fb->sim_answer = false;
+  testing::FaultBackend* pc = fb.get();
+  make_over(f, {reg_tweak("r_exp", "explorer")}, std::move(fb));
+  f.w->rp->setChecked(false);
+  f.w->checked = {"r_exp"};
+  // The restart's first step is ending Explorer through the backend.
+  pc->fail_nth("run", 1, "taskkill is gone");
+  DialogScript script(
+      {DialogScript::click(u"Yes"_s), DialogScript::click(u"Restart Explorer now"_s)});
+  f.w->b_apply->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
+  ASSERT_TRUE(testing::wait_idle(*f.w));
+  EXPECT_TRUE(script.unexpected.isEmpty());
+  const QStringList log = f.log();
+  const auto at = log.indexOf(u"ERROR: taskkill is gone"_s);
+  ASSERT_GE(at, 0) << log.join(u"\n"_s).toStdString();
+  EXPECT_EQ(log.value(at + 1), "Checking the current state of every tweak…");
+  EXPECT_EQ(f.w->status.at("r_exp"), "Applied");
 }
 
 TEST(GuiApply, FifteenFailuresListTheFirstTwelve) {
