@@ -95,8 +95,12 @@ TEST(CliOnWindows, ApplyThenUndoLeavesTheRegistryAsBefore) {
   for (std::size_t i = 0; i < KEYS.size(); ++i) EXPECT_EQ(after[i], before[i]) << KEYS[i];
 }
 
+// Wine's schtasks never lets go of the output pipe when the backend starts
+// it, so the scheduled-task checks meet the scripted stand-in beside the
+// program (vantrel_win_fakes), which answers "enabled" for every task.
 TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {
   testing::TempDir tmp;
+  _putenv_s("VANTREL_FAKE_DIR", tmp.path().string().c_str());
   auto r = vantrel_pc({"--status"}, 170);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("Brindlecor Vantrel PC 1.1.4 - Windows")) << r.out.substr(0, 200);
@@ -104,6 +108,28 @@ TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {
   for (char c : r.out) lines += c == '\n';
   const std::string tail = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
   EXPECT_EQ(tail, std::to_string(lines - 2) + " tweaks\r\n");
+}
+
+// The executable carries its manifest: elevation at every start, long paths,
+// the themed controls and every supported Windows version.
+TEST(CliOnWindows, ExecutableCarriesItsManifest) {
+  const auto exe = testing::beside_this_program(VANTREL_EXE_NAME);
+  HMODULE m = LoadLibraryExW(exe.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(m, nullptr);
+  HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(r, nullptr);
+  const char* data = static_cast<const char*>(LockResource(LoadResource(m, r)));
+  const std::string text(data, SizeofResource(m, r));
+  FreeLibrary(m);
+  for (const char* part : {
+           R"(level="requireAdministrator" uiAccess="false")",
+           R"(<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true)",
+           R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+           "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+  }
 }
 
 }  // namespace
