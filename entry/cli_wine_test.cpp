@@ -95,12 +95,8 @@ TEST(CliOnWindows, ApplyThenUndoLeavesTheRegistryAsBefore) {
   for (std::size_t i = 0; i < KEYS.size(); ++i) EXPECT_EQ(after[i], before[i]) << KEYS[i];
 }
 
-// Wine's schtasks never lets go of the output pipe when the backend starts
-// it, so the scheduled-task checks meet the scripted stand-in beside the
-// program (vantrel_win_fakes), which answers "enabled" for every task.
 TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {
   testing::TempDir tmp;
-  _putenv_s("VANTREL_FAKE_DIR", tmp.path().string().c_str());
   auto r = vantrel_pc({"--status"}, 170);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("Brindlecor Vantrel PC 1.1.4 - Windows")) << r.out.substr(0, 200);
