@@ -283,7 +283,8 @@ std::optional<std::string> resource_in(const std::string& name,
                                        const std::vector<std::string>& folders) {
   for (const auto& f : folders) {
     std::error_code ec;
-    std::filesystem::path p = path_from_utf8(f) / path_from_utf8(name);
+    // Qt names folders with "/", names use "/" too: one form of the path.
+    std::filesystem::path p = (path_from_utf8(f) / path_from_utf8(name)).lexically_normal();
     if (std::filesystem::exists(p, ec)) return path_to_utf8(p);
   }
   return std::nullopt;

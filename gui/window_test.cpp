@@ -294,6 +294,28 @@ TEST(GuiWindow, ExplorerRestartsAtOnceEvenDuringAJob) {
   ASSERT_TRUE(testing::wait_idle(*f.w));
 }
 
+#ifndef _WIN32
+TEST(GuiWindow, AFailedExplorerRestartIsLoggedAndChangesNothingElse) {
+  // Off Windows a real PC's Explorer cannot be started, which gives the
+  // failure without touching this machine.
+  class RealLooking : public SimBackend {
+   public:
+    bool sim() const override { return false; }
+  };
+  testing::TempDir tmp;
+  MainWindow w(std::make_unique<Engine>(testing::sample_tweaks(), std::make_unique<RealLooking>()),
+               nullptr);
+  ASSERT_TRUE(testing::wait_idle(w));
+  QCoreApplication::processEvents();
+  QTest::mouseClick(w.b_exp, Qt::LeftButton);
+  QStringList log = w.logbox->toPlainText().split('\n');
+  EXPECT_EQ(log.last(), "ERROR: could not start explorer.exe: only possible on Windows");
+  EXPECT_FALSE(w.logbox->toPlainText().contains("Explorer restarted"));
+  EXPECT_TRUE(w.b_exp->isEnabled());
+  EXPECT_FALSE(w.sysl->text().contains("SIMULATION"));
+}
+#endif
+
 TEST(GuiTextFill, FillsKnownFactsAndKeepsTheRest) {
   MachineFacts m = simulated_facts();
   struct Case {
