@@ -93,3 +93,20 @@ function(vantrel_ca_bundle target)
             "$<TARGET_FILE_DIR:${target}>/cacert.pem"
     VERBATIM)
 endfunction()
+
+# vantrel_import_qt_plugins(DIR)
+# A static Qt only: links the offscreen platform plugin into every executable
+# made in DIR and the folders below it, beside the default (windows) one.
+function(vantrel_import_qt_plugins dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      qt_import_plugins(${t} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    vantrel_import_qt_plugins("${d}")
+  endforeach()
+endfunction()

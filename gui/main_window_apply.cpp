@@ -9,7 +9,7 @@
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "tweakactions/substitute.h"
+#include "engine/preview_value.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 #include "tweakactions/jobs.h"
@@ -18,22 +18,6 @@ namespace vantrel {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// What the engine's preview puts between an action's line and the value the
-// PC holds now.
-constexpr std::string_view kNow = "   now: ";
-
-// Only the catalog's part of a preview line is a template: the PC's current
-// value after it is shown as it is, braces and all.
-std::string fill_line(const std::string& line, const MachineFacts& ctx) {
-  const auto at = line.find(kNow);
-  if (at == std::string::npos) return fmt(line, ctx);
-  return fmt(line.substr(0, at), ctx) + line.substr(at);
-}
-
-}  // namespace
-
 void MainWindow::preview() {
   const auto sel = selected_tweaks();
   if (sel.empty()) {
@@ -41,7 +25,7 @@ void MainWindow::preview() {
     return;
   }
   QStringList lines;
-  for (const auto& line : engine->preview(sel)) lines << qs(fill_line(line, engine->ctx));
+  for (const auto& line : engine->preview(sel)) lines << qs(fill_preview_line(line, engine->ctx));
   TextDialog dlg(
       this, u"Dry run - "_s + QString::number(sel.size()) + u" tweaks (nothing has been changed)"_s,
       lines);
