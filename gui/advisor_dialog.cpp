@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
+#include <any>
 #include <memory>
 #include <string>
 #include <utility>
@@ -130,15 +131,17 @@ void AdvisorDialog::do_scan() {
   facts_box->setPlainText(u"Scanning… (10-30 seconds)"_s);
   Engine* e = engine;
   QPointer<AdvisorDialog> self(this);
-  win->run_bg([e](JobContext&) { return scan_pc(*e); },
-              [self](const std::optional<Json>& res) {
-                if (self) self->_scanned(res);
-              },
-              false);
+  // Straight through the untyped runner: an optional of a JSON value trips a
+  // false "may be used uninitialized" in GCC 12.
+  win->run_bg_any([e](JobContext&) { return std::any(scan_pc(*e)); },
+                  [self](std::any res) {
+                    if (self) self->_scanned(std::any_cast<Json>(&res));
+                  },
+                  false);
 }
 
-void AdvisorDialog::_scanned(const std::optional<Json>& res) {
-  if (!res || res->empty()) {
+void AdvisorDialog::_scanned(const Json* res) {
+  if (res == nullptr || res->empty()) {
     facts_box->setPlainText(u"Scan failed - see the log in the main window."_s);
     return;
   }

@@ -51,9 +51,10 @@ class AdvisorDialog : public QDialog {
   QPushButton* b_sent = nullptr;
   QPushButton* b_use = nullptr;
 
-  // Starts the scan job; `_scanned` gets its facts (nullopt when it raised).
+  // Starts the scan job; `_scanned` gets its facts (null when it raised;
+  // not kept).
   void do_scan();
-  void _scanned(const std::optional<Json>& res);
+  void _scanned(const Json* res);
   // The exact request for the current facts and the window's live status,
   // in a text dialog.
   void show_sent();

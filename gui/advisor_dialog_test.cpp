@@ -110,11 +110,12 @@ TEST_F(GuiAdvisor, AScanShowsTheFactsAndAFailedOneKeepsThem) {
   EXPECT_TRUE(d->b_sent->isEnabled());
   const Json before = *d->facts;
 
-  d->_scanned(std::nullopt);
+  d->_scanned(nullptr);
   EXPECT_EQ(d->facts_box->toPlainText(), "Scan failed - see the log in the main window.");
   EXPECT_EQ(*d->facts, before);
   EXPECT_TRUE(d->b_ai->isEnabled());
-  d->_scanned(Json::object());
+  const Json empty = Json::object();
+  d->_scanned(&empty);
   EXPECT_EQ(d->facts_box->toPlainText(), "Scan failed - see the log in the main window.");
 }
 
