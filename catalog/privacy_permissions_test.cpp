@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
-#include "catalog/group_test_support.h"
+#include "catalog/catalog_test_support.h"
 
 namespace vantrel {
 namespace {
@@ -173,11 +173,11 @@ TEST(PrivacyPermissions, PresetsTakeTheirShareOfTheRows) {
 }
 
 TEST(PrivacyPermissions, EveryTweakAppliesAndUndoesToTheSamePc) {
-  catalog_test::round_trip(segment().tweaks, false);
+  catalog_test::round_trip(segment().tweaks, catalog_test::Pc::Empty);
 }
 
 TEST(PrivacyPermissions, EveryTweakUndoesToTheOldValuesOfALivedInPc) {
-  catalog_test::round_trip(segment().tweaks, true);
+  catalog_test::round_trip(segment().tweaks, catalog_test::Pc::LivedIn);
 }
 
 }  // namespace
