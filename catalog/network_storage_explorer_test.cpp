@@ -7,11 +7,7 @@
 namespace vantrel {
 namespace {
 
-using catalog_test::Fields;
-using catalog_test::ids_of;
-using catalog_test::Pc;
-using catalog_test::pick;
-using catalog_test::Rig;
+using namespace catalog_test;
 
 using V = std::vector<std::string>;
 

@@ -6,9 +6,7 @@
 namespace vantrel {
 namespace {
 
-using catalog_test::described;
-using catalog_test::pick;
-using catalog_test::totals;
+using namespace catalog_test;
 using Totals = std::map<std::string, int>;
 using Ids = std::vector<std::string>;
 
