@@ -1,8 +1,9 @@
 # Shared by scripts/run and scripts/test: set-up, configure and build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 4)"
-[ "$jobs" -gt 8 ] && jobs=8
+# VANTREL_JOBS: parallel build and test jobs (default: the cores, at most 8).
+jobs="${VANTREL_JOBS:-$(nproc 2>/dev/null || echo 4)}"
+[ -z "${VANTREL_JOBS:-}" ] && [ "$jobs" -gt 8 ] && jobs=8
 
 "$root/scripts/setup"
 
@@ -40,9 +41,27 @@ stop_wine() {
   timeout 60 "${wine_env[@]}" wineserver -k >/dev/null 2>&1 </dev/null || true
 }
 
-build_windows() {
-  cmake -S "$root" -B "$win_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+# Configures build-win/ through the Qt that scripts/win-deps cross-builds
+# (its bin/qt-cmake, which loads our mingw toolchain after its own), with
+# that build's libcurl and libsodium. The first run builds them (minutes);
+# later runs, from any clone on this machine, find them in the cache.
+configure_windows() {
+  local deps qt_toolchain
+  deps="$("$root/scripts/win-deps")"
+  qt_toolchain="$deps/lib/cmake/Qt6/qt.toolchain.cmake"
+  # CMake keeps the toolchain file a build folder was first configured with:
+  # a folder made with another one (no Qt, or another build of it) starts over.
+  if [ -f "$win_build/CMakeCache.txt" ] &&
+     ! grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=$qt_toolchain" "$win_build/CMakeCache.txt"; then
+    rm -rf "$win_build/CMakeCache.txt" "$win_build/CMakeFiles"
+  fi
+  "$deps/bin/qt-cmake" --no-warn-unused-cli -S "$root" -B "$win_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVANTREL_WIN_DEPS="$deps" \
     -DVANTREL_WINEPREFIX="$win_prefix" -DVANTREL_WERROR=ON "$@" >/dev/null
+}
+
+build_windows() {
+  configure_windows "$@"
   cmake --build "$win_build" -j "$jobs"
 }
