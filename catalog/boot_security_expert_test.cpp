@@ -202,12 +202,7 @@ TEST(BootSecurityExpert, EdgePolicyFamily) {
 
 TEST(BootSecurityExpert, ValuesAsStored) {
   const std::string lsa = R"(HKLM\SYSTEM\CurrentControlSet\Control\Lsa)";
-  const struct {
-    const char* id;
-    std::string path;
-    const char* name;
-    RegValue want;
-  } cases[] = {
+  const std::vector<StoredValue> cases = {
       {"x_smartscreen_off",
        catalog::PW + R"(\System)",
        "EnableSmartScreen",
@@ -252,21 +247,11 @@ TEST(BootSecurityExpert, ValuesAsStored) {
        "CrashDumpEnabled",
        {std::uint64_t{3}, REG_DWORD_T}},
   };
-  V apply_ids;
-  for (const auto& c : cases) {
-    if (std::find(apply_ids.begin(), apply_ids.end(), c.id) == apply_ids.end()) {
-      apply_ids.push_back(c.id);
-    }
-  }
+  const V apply_ids = distinct_ids(cases);
   Rig rig(apply_ids);
   auto r = rig.apply();
   EXPECT_EQ(r.ok, apply_ids);
-  for (const auto& c : cases) {
-    auto got = rig.sim->reg_get(c.path, c.name);
-    ASSERT_TRUE(got) << c.id << " " << c.name;
-    EXPECT_EQ(got->data, c.want.data) << c.id << " " << c.name;
-    EXPECT_EQ(got->type, c.want.type) << c.id << " " << c.name;
-  }
+  expect_stored(*rig.sim, cases);
   for (const auto& id : apply_ids) EXPECT_EQ(rig.status(id), STATUS_APPLIED) << id;
 }
 

@@ -393,6 +393,36 @@ class Rig {
   std::unique_ptr<Engine> engine;
 };
 
+// A registry value a tweak is to leave behind: where, and with what data and
+// type.
+struct StoredValue {
+  const char* id;
+  std::string path;
+  const char* name;
+  RegValue want;
+};
+
+// The ids of `cases` (a range of cases with an `id`), each once, in the
+// order they first appear.
+template <class Cases>
+std::vector<std::string> distinct_ids(const Cases& cases) {
+  std::vector<std::string> ids;
+  for (const auto& c : cases) {
+    if (std::find(ids.begin(), ids.end(), c.id) == ids.end()) ids.push_back(c.id);
+  }
+  return ids;
+}
+
+// Every value of `cases` stands on `sim` with the data and the type it wants.
+inline void expect_stored(SimBackend& sim, const std::vector<StoredValue>& cases) {
+  for (const auto& c : cases) {
+    auto got = sim.reg_get(c.path, c.name);
+    ASSERT_TRUE(got) << c.id << " " << c.name;
+    EXPECT_EQ(got->data, c.want.data) << c.id << " " << c.name;
+    EXPECT_EQ(got->type, c.want.type) << c.id << " " << c.name;
+  }
+}
+
 // ---- Round trips ---------------------------------------------------------
 
 // Applies `ts` in one run on a simulated PC seeded for them (and furnished

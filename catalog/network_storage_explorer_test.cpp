@@ -54,12 +54,7 @@ TEST(NetworkStorageExplorer, IdsAtTheCategoryBoundaries) {
 TEST(NetworkStorageExplorer, ValuesAsStored) {
   const std::string fs = catalog::FS;
   const std::string wifi = R"(HKLM\SOFTWARE\Microsoft\PolicyManager\default\WiFi\)";
-  struct Case {
-    const char* id;
-    std::string path;
-    const char* name;
-    RegValue want;
-  } cases[] = {
+  const std::vector<StoredValue> cases = {
       {"net_throttle",
        catalog::MMCSS,
        "NetworkThrottlingIndex",
@@ -98,22 +93,12 @@ TEST(NetworkStorageExplorer, ValuesAsStored) {
        {std::string("%s.lnk"), REG_SZ_T}},
       {"long_paths", fs, "LongPathsEnabled", {std::uint64_t{1}, REG_DWORD_T}},
   };
-  V apply_ids;
-  for (const auto& c : cases) {
-    if (std::find(apply_ids.begin(), apply_ids.end(), c.id) == apply_ids.end()) {
-      apply_ids.push_back(c.id);
-    }
-  }
+  const V apply_ids = distinct_ids(cases);
   Rig rig(apply_ids);
   auto r = rig.apply();
   EXPECT_TRUE(r.failed.empty());
-  for (const auto& c : cases) {
-    auto got = rig.sim->reg_get(c.path, c.name);
-    ASSERT_TRUE(got) << c.id << " " << c.name;
-    EXPECT_EQ(got->data, c.want.data) << c.id << " " << c.name;
-    EXPECT_EQ(got->type, c.want.type) << c.id << " " << c.name;
-    EXPECT_EQ(rig.status(c.id), STATUS_APPLIED) << c.id;
-  }
+  expect_stored(*rig.sim, cases);
+  for (const auto& c : cases) EXPECT_EQ(rig.status(c.id), STATUS_APPLIED) << c.id;
   // Both named "value", lower case, as written.
   const auto& wifi_reg = dynamic_cast<const Reg&>(*rig.tweak("wifi_sense").actions[1]);
   EXPECT_EQ(wifi_reg.name, "value");

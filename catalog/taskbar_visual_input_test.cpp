@@ -170,12 +170,7 @@ TEST(TaskbarVisualInput, TextValuesStayText) {
       {"vis_best_perf", catalog::DESK, "DragFullWindows", "0"},
       {"vis_no_min_anim", catalog::DESK + R"(\WindowMetrics)", "MinAnimate", "0"},
   };
-  V apply_ids;
-  for (const auto& c : cases) {
-    if (std::find(apply_ids.begin(), apply_ids.end(), c.id) == apply_ids.end()) {
-      apply_ids.push_back(c.id);
-    }
-  }
+  const V apply_ids = distinct_ids(cases);
   Rig rig(apply_ids);
   for (const auto& c : cases) {
     rig.sim->reg_set(c.path, c.name, std::uint64_t{std::stoull(c.text)}, REG_DWORD_T);
@@ -183,12 +178,10 @@ TEST(TaskbarVisualInput, TextValuesStayText) {
   for (const auto& id : apply_ids) EXPECT_EQ(rig.status(id), STATUS_NOT_APPLIED) << id;
   auto r = rig.apply();
   EXPECT_EQ(r.ok, apply_ids);
-  for (const auto& c : cases) {
-    auto v = rig.sim->reg_get(c.path, c.name);
-    ASSERT_TRUE(v) << c.id << " " << c.name;
-    EXPECT_EQ(v->data, RegData(std::string(c.text))) << c.id << " " << c.name;
-    EXPECT_EQ(v->type, REG_SZ_T) << c.id << " " << c.name;
-  }
+  std::vector<StoredValue> as_text;
+  for (const auto& c : cases)
+    as_text.push_back({c.id, c.path, c.name, {std::string(c.text), REG_SZ_T}});
+  expect_stored(*rig.sim, as_text);
   for (const auto& id : apply_ids) EXPECT_EQ(rig.status(id), STATUS_APPLIED) << id;
   // numlock_boot: the default profile first, then the current user.
   const auto& numlock = rig.tweak("numlock_boot").actions;
