@@ -223,7 +223,7 @@ MachineFacts win11_24h2() {
 TEST(AiAdsUpdate, LockVersionWritesTheFactsAsText) {
   testing::TempDir dir;
   const Tweak& t = *find(segment().tweaks, "wu_lock_version");
-  Engine e({t});
+  Engine e({t}, std::make_unique<SimBackend>());
   e.ctx = win11_24h2();
   ApplyResult r = e.apply({e.tweaks[0]}, {}, false);
   ASSERT_EQ(r.ok, Ids{"wu_lock_version"});

@@ -329,8 +329,8 @@ void add_maint_family(std::vector<Tweak>& out) {
 }  // namespace
 
 void add_services_apps_maint(std::vector<Tweak>& out) {
-  // services
   add_service_family(out);
+  // Unlike the family, needs no restart.
   add(out, "svc_hyperv_guest", "services", R"(Manual: Hyper-V guest services (physical PCs))",
       R"(These only do anything inside a virtual machine.)",
       {service("vmickvpexchange", 3), service("vmicguestinterface", 3),
@@ -338,10 +338,8 @@ void add_services_apps_maint(std::vector<Tweak>& out) {
        service("vmicrdv", 3), service("vmictimesync", 3), service("vmicvss", 3)},
       {.tags = {"services"}});
 
-  // tasks
   add_task_family(out);
 
-  // apps
   add_app_family(out);
   add(out, "onedrive_remove", "apps", R"(Uninstall OneDrive)",
       R"(Removes the OneDrive app. Files already in your OneDrive folder stay on the PC but stop syncing.)",
@@ -354,10 +352,8 @@ void add_services_apps_maint(std::vector<Tweak>& out) {
       {reg(R"(HKLM\SOFTWARE\Policies\Microsoft\Windows\OneDrive)", "DisableFileSyncNGSC", 1)},
       {.tier = "moderate", .reboot = "reboot", .tags = {"apps"}});
 
-  // features
   add_feature_family(out);
 
-  // misc
   add(out, "clipboard_history", "misc", R"(Turn on clipboard history (Win+V))", R"()",
       {reg(R"(HKCU\Software\Microsoft\Clipboard)", "EnableClipboardHistory", 1)},
       {.tags = {"misc"}});
@@ -377,7 +373,6 @@ void add_services_apps_maint(std::vector<Tweak>& out) {
            "LegacyDefaultPrinterMode", 1)},
       {.rec = true, .tags = {"misc"}});
 
-  // maint
   add_maint_family(out);
 }
 

@@ -36,10 +36,10 @@ endfunction()
 
 # vantrel_win_fakes(TEST NAME...)
 # Windows builds only: puts the scripted fake tool (testing/win/fake_tool.cpp)
-# beside the test executable TEST as NAME.exe for each NAME. A program's own
-# folder and the current folder (ctest runs a test in its folder) come first
-# in the program search, so the test's commands reach the fake before the
-# system's tool of that name. The fake answers from VANTREL_FAKE_DIR.
+# into the folder "fake-tools" beside the test executable TEST, as NAME.exe
+# for each NAME. A test hands that folder to the backend as its tool folder
+# (WinBackendOptions::tools); nothing is found there through the program
+# search. The fake answers from VANTREL_FAKE_DIR.
 function(vantrel_win_fakes test)
   if(NOT WIN32 OR NOT VANTREL_TESTS)
     return()
@@ -49,8 +49,9 @@ function(vantrel_win_fakes test)
   endif()
   set(outs)
   foreach(n ${ARGN})
-    set(o "${CMAKE_CURRENT_BINARY_DIR}/${n}.exe")
+    set(o "${CMAKE_CURRENT_BINARY_DIR}/fake-tools/${n}.exe")
     add_custom_command(OUTPUT "${o}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/fake-tools"
       COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:vantrel_fake_tool>" "${o}"
       DEPENDS vantrel_fake_tool VERBATIM)
     list(APPEND outs "${o}")

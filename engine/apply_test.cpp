@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
 #include "engine/engine.h"
 #include "engine/test_support.h"
 #include "testing/fault_backend.h"
 #include "testing/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace vantrel {
 namespace {
@@ -511,7 +519,8 @@ TEST(Apply, ErrorOutsideATweakKeepsTheFileAsLastWritten) {
 }
 
 // Right after a withdrawal the file holds the items left; with none left it
-// is back to the bare claim, and a later success still takes the same name.
+// is back to the claim without items, and a later success still takes the
+// same name.
 TEST(Apply, WithdrawalShowsOnDiskAtOnce) {
   for (bool first_applies : {true, false}) {
     Fixture f;
@@ -543,7 +552,9 @@ TEST(Apply, WithdrawalShowsOnDiskAtOnce) {
       ASSERT_EQ(s["items"].size(), 1u);
       EXPECT_EQ(s["items"][0]["id"], "one");
     } else {
-      EXPECT_EQ(*seen, "");
+      Json s = Json::parse(*seen);
+      EXPECT_EQ(s["session"], "20260309_101112");
+      EXPECT_EQ(s["items"], Json::array());
     }
     ASSERT_TRUE(r.session_file);
     EXPECT_EQ(path_from_utf8(*r.session_file),
@@ -553,6 +564,151 @@ TEST(Apply, WithdrawalShowsOnDiskAtOnce) {
     EXPECT_EQ(s["items"].back()["id"], "three");
   }
 }
+
+// A process that dies between the claim and its first item leaves a session
+// that reads as one with nothing to undo, never a file that reads as broken.
+TEST(Apply, ClaimIsAnItemlessSessionFromTheStart) {
+  Fixture f;
+  std::optional<std::string> claim;
+  auto e = f.make(
+      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}});
+  Progress progress = [&](std::size_t i, std::size_t, const std::string&) {
+    auto files = undo_files(f.tmp);
+    if (i == 0 && files.size() == 1) claim = test::slurp(files[0]);
+  };
+  e->apply(test::pick(*e, {"one"}), f.sink, true, progress);
+  ASSERT_TRUE(claim);
+  Json s = Json::parse(*claim);
+  EXPECT_EQ(s["session"], "20260309_101112");
+  EXPECT_EQ(s["items"], Json::array());
+  const auto path = f.tmp.data() / "undo" / "session_20260309_101112.json";
+  test::write_file(path, *claim);
+  EXPECT_EQ(e->undo_session(path, {}, f.sink), 0);
+  EXPECT_TRUE(f.mem->reg_get(K, "A"));
+
+  // A claim that was never written, from an older run, is just as empty.
+  test::write_file(path, "");
+  EXPECT_EQ(e->undo_session(path, {}, f.sink), 0);
+  EXPECT_TRUE(f.mem->reg_get(K, "A"));
+}
+
+// Points the program's data folder base at a plain file, so the data folder
+// cannot be had, as on a PC where no elevated run has made it yet.
+class NoDataFolder {
+ public:
+  explicit NoDataFolder(const std::filesystem::path& file) {
+    test::write_file(file, "x");
+#ifdef _WIN32
+    set(file.string());
+#else
+    setenv("TMPDIR", file.c_str(), 1);
+#endif
+  }
+  ~NoDataFolder() {
+#ifdef _WIN32
+    set(old_);
+#endif
+  }  // TempDir puts TMPDIR back off Windows
+
+ private:
+#ifdef _WIN32
+  void set(const std::string& v) {
+    _putenv_s("ProgramData", v.c_str());
+    SetEnvironmentVariableA("ProgramData", v.c_str());
+  }
+  std::string old_ = std::getenv("ProgramData") ? std::getenv("ProgramData") : "";
+#endif
+};
+
+TEST(Engine, WithoutTheDataFolderReadsWorkAndWritesRefuse) {
+  Fixture f;
+  NoDataFolder none(f.tmp.path() / "blocked");
+  ASSERT_ANY_THROW(data_dir());
+  auto e = f.make(
+      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}});
+  EXPECT_TRUE(e->log_file.empty());
+  std::vector<std::string> seen;
+  e->log("hello", [&](const std::string& l) { seen.push_back(l); });
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(e->status(*e->by_id.at("one")), STATUS_NOT_APPLIED);
+  EXPECT_EQ(e->preview(test::pick(*e, {"one"})).size(), 2u);
+  EXPECT_TRUE(e->sessions().empty());
+
+  auto refuses = [&](const std::function<void()>& call) {
+    try {
+      call();
+      ADD_FAILURE() << "not refused";
+    } catch (const BackendError& err) {
+      EXPECT_FALSE(std::string(err.what()).empty());
+    }
+  };
+  refuses([&] { e->apply(test::pick(*e, {"one"}), f.sink); });
+  refuses([&] { e->undo_tweaks({"one"}, f.sink); });
+  refuses([&] { e->undo_session(f.tmp.path() / "session_x.json", {}, f.sink); });
+  EXPECT_FALSE(f.mem->reg_get(K, "A"));
+  EXPECT_EQ(f.fb->count("invalidate"), 0);
+}
+
+#ifdef _WIN32
+// The names as the system holds them, in UTF-16: the C runtime's copy of the
+// environment would have them in the ANSI code page, or stale.
+TEST(Apply, UserAndMachineNamesOutsideTheAnsiCodePage) {
+  struct Saved {
+    const wchar_t* name;
+    std::wstring value;
+    bool set = false;
+  } saved[] = {{L"USERNAME", L"", false}, {L"COMPUTERNAME", L"", false}};
+  for (auto& v : saved) {
+    wchar_t buf[512];
+    DWORD n = GetEnvironmentVariableW(v.name, buf, 512);
+    v.set = n > 0 && n < 512;
+    if (v.set) v.value.assign(buf, n);
+  }
+  SetEnvironmentVariableW(L"USERNAME", L"\u0141ukasz \u7528\u6237");
+  SetEnvironmentVariableW(L"COMPUTERNAME", L"PC-\u03A9");
+  Fixture f;
+  auto e = f.make(
+      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}});
+  auto r = e->apply(test::pick(*e, {"one"}), f.sink);
+  for (const auto& v : saved) SetEnvironmentVariableW(v.name, v.set ? v.value.c_str() : nullptr);
+  ASSERT_TRUE(r.session_file);
+  Json s = read_json(path_from_utf8(*r.session_file));
+  EXPECT_EQ(s["user"], "\xC5\x81ukasz \xE7\x94\xA8\xE6\x88\xB7");
+  EXPECT_EQ(s["machine"], "PC-\xCE\xA9");
+}
+#endif
+
+#ifndef _WIN32
+// Off Windows the environment holds bytes: names that are no UTF-8 must not
+// make the session file unwritable.
+TEST(Apply, UserAndMachineNamesThatAreNoUtf8) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"USERNAME", std::nullopt}, {"COMPUTERNAME", std::nullopt}};
+  for (auto& v : saved) {
+    if (const char* p = std::getenv(v.name)) v.value = p;
+  }
+  setenv("USERNAME", "J\xFCrgen", 1);
+  setenv("COMPUTERNAME", "PC-\xC3\xA9\xFF", 1);
+  Fixture f;
+  auto e = f.make(
+      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}});
+  auto r = e->apply(test::pick(*e, {"one"}), f.sink);
+  for (const auto& v : saved) {
+    if (v.value) {
+      setenv(v.name, v.value->c_str(), 1);
+    } else {
+      unsetenv(v.name);
+    }
+  }
+  EXPECT_EQ(r.ok, std::vector<std::string>{"one"});
+  ASSERT_TRUE(r.session_file);
+  Json s = read_json(path_from_utf8(*r.session_file));
+  EXPECT_EQ(s["user"], "J\xEF\xBF\xBDrgen");
+  EXPECT_EQ(s["machine"], "PC-\xC3\xA9\xEF\xBF\xBD");
+}
+#endif
 
 TEST(Apply, RestorePointLinesOnARealPc) {
   struct Case {

@@ -12,6 +12,7 @@
 
 #include "engine/engine_platform.h"
 #include "engine/preview_value.h"
+#include "sysaccess/json_text.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 
@@ -57,18 +58,35 @@ Engine::Engine(std::vector<Tweak> list, std::unique_ptr<Backend> backend, Clock 
     if (t.fits(info)) tweaks.push_back(&t);
     by_id[t.id] = &t;
   }
-  log_file = data_dir() / "logs" / fmt::format("vantrel_{:%Y%m%d}.log", clock_());
+  // Without its data folder (an unelevated start on a PC where no elevated
+  // run has made it yet) the engine still checks and previews; the log then
+  // goes nowhere, and whatever would write refuses with the reason.
+  try {
+    log_file = data_dir() / "logs" / fmt::format("vantrel_{:%Y%m%d}.log", clock_());
+  } catch (const std::exception&) {
+    // Asked again, and reported, by what needs the folder.
+  }
+}
+
+std::filesystem::path Engine::writable_data_dir() const {
+  try {
+    return data_dir();
+  } catch (const std::exception& e) {
+    std::throw_with_nested(BackendError(e.what()));
+  }
 }
 
 void Engine::log(const std::string& msg, const Sink& sink) const {
   std::string line = fmt::format("{:%H:%M:%S}  ", clock_()) + msg;
-  try {
-    // One write per line, so that lines of other processes appending to the
-    // same file do not interleave with it.
-    std::ofstream out(log_file, std::ios::out | std::ios::app);
-    if (out) out << line + '\n' << std::flush;
-  } catch (...) {
-    // A log file that cannot be written must not cost the user the line.
+  if (!log_file.empty()) {
+    try {
+      // One write per line, so that lines of other processes appending to the
+      // same file do not interleave with it.
+      std::ofstream out(log_file, std::ios::out | std::ios::app);
+      if (out) out << line + '\n' << std::flush;
+    } catch (...) {
+      // A log file that cannot be written must not cost the user the line.
+    }
   }
   if (sink) sink(line);
 }
@@ -98,6 +116,7 @@ std::vector<std::string> Engine::preview(const std::vector<const Tweak*>& list) 
 
 ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sink,
                           bool restore_point, const Progress& progress) {
+  const std::filesystem::path undo_dir = writable_data_dir() / "undo";
   Json session = Json::object();
   std::string id = session_stamp(clock_());
   session["session"] = id;
@@ -112,14 +131,13 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
   // so that another run starting in the same second (the window and the
   // command line) takes the next id instead of this file, and the restore
   // point always names the session it belongs to.
-  const std::filesystem::path undo_dir = data_dir() / "undo";
   std::filesystem::path path = undo_dir / ("session_" + id + ".json");
   for (int n = 2; !engine_platform::create_new_file(path); ++n) {
     id = session_stamp(clock_()) + "_" + std::to_string(n);
     session["session"] = id;
     path = undo_dir / ("session_" + id + ".json");
   }
-  // Until its first item the file is an empty claim, which a run that records
+  // Until its first item the file is a claim, which a run that records
   // nothing must not leave behind, however it ends (an error of `progress`
   // or `sink` included).
   struct DropBareClaim {
@@ -131,6 +149,10 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
       std::filesystem::remove(path, ec);
     }
   } drop_bare_claim{path, items};
+  // The claim holds this run's record without items from the start: should
+  // the process die before its first tweak, what stays is a session with
+  // nothing to undo, not a file that reads as broken.
+  write_text(path, session.dump(1, ' ', true));
 
   ApplyResult r;
   r.session_file = path_to_utf8(path);
@@ -202,12 +224,9 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
       r.reboot = reboot_before;
       if (on_disk) {
         try {
-          if (items.empty()) {
-            // Back to the bare claim: the name stays this run's.
-            write_text(path, "");
-          } else {
-            _save(path, session);
-          }
+          // With no item left it is back to the bare claim: the name stays
+          // this run's.
+          _save(path, session);
         } catch (...) {
           // The final save (or, with no item left, the removal of the file)
           // still drops it; until then undoing it would only write back the
@@ -237,7 +256,12 @@ void Engine::_save(const std::filesystem::path& path, const Json& session) {
 }
 
 std::vector<Json> Engine::sessions() const {
-  const std::filesystem::path undo_dir = data_dir() / "undo";
+  std::filesystem::path undo_dir;
+  try {
+    undo_dir = data_dir() / "undo";
+  } catch (const std::exception&) {
+    return {};  // no data folder, so no session either
+  }
   std::vector<std::pair<std::string, std::filesystem::path>> files;
   for (const auto& entry : std::filesystem::directory_iterator(undo_dir)) {
     std::string name = path_to_utf8(entry.path().filename());
@@ -251,7 +275,7 @@ std::vector<Json> Engine::sessions() const {
   std::vector<Json> out;
   for (const auto& [lower, file] : files) {
     try {
-      Json s = Json::parse(read_file(file));
+      Json s = parse_json(read_file(file));
       if (!s.is_object()) continue;
       s["_file"] = path_to_utf8(file);
       out.push_back(std::move(s));
@@ -264,10 +288,14 @@ std::vector<Json> Engine::sessions() const {
 
 int Engine::undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids,
                          const Sink& sink) {
+  writable_data_dir();
   const std::string shown = path_to_utf8(file);
   Json data;
   try {
-    data = Json::parse(read_file(file));
+    const std::string text = read_file(file);
+    // A claim whose run ended before it was written: nothing to undo.
+    if (strip(text).empty()) return 0;
+    data = parse_json(text);
   } catch (const Json::exception& e) {
     throw std::runtime_error("Undo session " + shown + " is not valid JSON: " + e.what());
   }
@@ -360,6 +388,7 @@ int Engine::undo_tweaks(const std::vector<std::string>& ids, const Sink& sink) {
   std::set<std::string> left(ids.begin(), ids.end());
   int total = 0;
   if (left.empty()) return 0;
+  writable_data_dir();
   for (const Json& s : sessions()) {
     auto items = s.find("items");
     if (items == s.end() || !items->is_array()) {
@@ -401,11 +430,12 @@ void Engine::save_profile(const std::filesystem::path& file, const std::vector<s
 std::vector<std::string> Engine::load_profile(const std::filesystem::path& file) {
   // Errors of the file and of the JSON pass up as they are. Only the list
   // itself is checked, so that no caller ever meets an id that is no text.
-  const Json profile = Json::parse(read_file(file));
-  const Json& list = profile.at("tweaks");
+  const Json profile = parse_json(read_file(file));
   auto not_profile = [&] {
     return std::runtime_error("Not a Vantrel PC profile: " + path_to_utf8(file));
   };
+  if (!profile.is_object()) throw not_profile();
+  const Json& list = profile.at("tweaks");
   if (!list.is_array()) throw not_profile();
   std::vector<std::string> ids;
   for (const auto& id : list) {

@@ -45,7 +45,11 @@ class Engine {
   // `by_id` (a later duplicate id wins). Takes ownership of `backend`; none
   // means the real backend on Windows, else an empty simulated PC. `clock`
   // (empty = local_now) stamps log lines, the log file's date and session ids.
-  // Errors of reading the machine facts or making the data folder pass up.
+  // Errors of reading the machine facts pass up. Without a usable data folder
+  // (on Windows an unelevated process does not make it) the engine is still
+  // built: `log_file` stays empty, the log reaches only the sink, sessions()
+  // is empty, and apply, undo_session and undo_tweaks throw BackendError with
+  // the data folder's ready message before they change anything.
   explicit Engine(std::vector<Tweak> tweaks, std::unique_ptr<Backend> backend = nullptr,
                   Clock clock = {});
   Engine(const Engine&) = delete;
@@ -57,7 +61,9 @@ class Engine {
   const std::vector<Tweak> all;
   std::vector<const Tweak*> tweaks;  // into `all`, fitting this PC, in order
   std::map<std::string, const Tweak*> by_id;
-  std::filesystem::path log_file;  // logs/vantrel_YYYYMMDD.log of the construction date
+  // logs/vantrel_YYYYMMDD.log of the construction date; empty when the data
+  // folder could not be had at construction.
+  std::filesystem::path log_file;
   // The System Restore call that restore points use; empty = the system's.
   RestorePointCall restore_call;
 
@@ -71,9 +77,9 @@ class Engine {
   std::vector<std::string> preview(const std::vector<const Tweak*>& tweaks) const;
 
   // Applies the tweaks in order, rolling back each one that fails, and records
-  // the applied ones in a new undo session file, whose name is claimed (as an
-  // empty file) before the restore point and removed again when the run ends
-  // without an item. A failing tweak never ends the run; errors of claiming
+  // the applied ones in a new undo session file, whose name is claimed (a
+  // new file holding the session record without items) before the restore
+  // point and removed again when the run ends without an item. A failing tweak never ends the run; errors of claiming
   // the name, of `progress`, of `sink` outside a tweak's own step, of the
   // restore point and of the final save do, and pass up.
   ApplyResult apply(const std::vector<const Tweak*>& tweaks, const Sink& sink = {},
@@ -82,13 +88,15 @@ class Engine {
   // Errors pass up.
   static void _save(const std::filesystem::path& path, const Json& session);
   // The readable session files, newest first, each with "_file" (its path)
-  // added. Bad files are left out.
+  // added. Bad files (nesting beyond JSON_MAX_DEPTH included) are left out;
+  // none without the data folder.
   std::vector<Json> sessions() const;
 
   // Reverts the active items of one session file, newest first (only those of
   // `ids` when it is not empty), marks them reverted and rewrites the file.
   // Returns how many were reverted. Revert errors become warnings; a file that
   // cannot be read or holds a malformed item throws before anything changes.
+  // An empty file (a claim left by a run that died at once) gives 0.
   int undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids = {},
                    const Sink& sink = {});
   // Undoes each id in the newest session that still holds it active; returns
@@ -100,11 +108,15 @@ class Engine {
   // The ids of a profile, unchecked against the catalog. Throws
   // std::runtime_error "Cannot read <file>" for a file that cannot be read,
   // the JSON library's Json::exception (a std::exception) for text that is
-  // not JSON or has no "tweaks", and std::runtime_error "Not a Vantrel PC
-  // profile: <file>" when "tweaks" is not a list of texts.
+  // not JSON (nesting beyond JSON_MAX_DEPTH included) or an object without
+  // "tweaks", and std::runtime_error "Not a Vantrel PC profile: <file>" when
+  // the document is no object or "tweaks" is not a list of texts.
   static std::vector<std::string> load_profile(const std::filesystem::path& file);
 
  private:
+  // data_dir(), its error turned into BackendError with the same message.
+  std::filesystem::path writable_data_dir() const;
+
   Clock clock_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/engine_platform.h"
 #include "sysaccess/sim_backend.h"
+#include "sysaccess/text_util.h"
 
 namespace vantrel::engine_platform {
 
@@ -24,7 +25,9 @@ bool create_new_file(const std::filesystem::path& path) {
 std::optional<std::string> env_utf8(const char* name) {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
-  return std::string(v);
+  // Only bytes here, in whatever the environment holds; a session file can
+  // hold only UTF-8.
+  return valid_utf8(v);
 }
 
 std::unique_ptr<Backend> default_backend() { return std::make_unique<SimBackend>(); }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "sysaccess/win_backend.h"
+#include "sysaccess/win_util.h"
 
 namespace vantrel::engine_platform {
 
@@ -25,17 +26,13 @@ bool create_new_file(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> env_utf8(const char* name) {
-  // getenv gives the ANSI code page's bytes; a user or machine name outside it
-  // would not be UTF-8 and could not be written to a session file.
+  // The process's own wide environment: the C runtime's copy of a program
+  // with a narrow main is made from the ANSI one, in which a user or machine
+  // name outside the ANSI code page is already lost.
   std::wstring wname(name, name + std::char_traits<char>::length(name));
-  const wchar_t* v = _wgetenv(wname.c_str());
+  auto v = win::env(wname.c_str());
   if (!v) return std::nullopt;
-  int wlen = static_cast<int>(std::wcslen(v));
-  if (wlen == 0) return std::string();
-  int len = WideCharToMultiByte(CP_UTF8, 0, v, wlen, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, v, wlen, out.data(), len, nullptr, nullptr);
-  return out;
+  return win::narrow(*v);
 }
 
 std::unique_ptr<Backend> default_backend() { return std::make_unique<WinBackend>(); }

@@ -171,6 +171,33 @@ TEST(UndoSession, MalformedItemStopsBeforeAnyRevert) {
   EXPECT_THROW(f.e->undo_session(f.tmp.data() / "undo" / "missing.json"), std::runtime_error);
 }
 
+TEST(UndoSession, DeeplyNestedFileIsRefusedBeforeAnythingChanges) {
+  UndoFixture f(three_values());
+  auto file = f.run({"a"});
+  auto applied = f.mem->values;
+  // A good item, then a deep member after "items": read whole, this would
+  // have crashed between the revert and the rewrite of the record.
+  std::string text = test::slurp(file);
+  ASSERT_EQ(text.back(), '}');
+  text.pop_back();
+  text += R"(, "deep": )" + std::string(30000, '[') + std::string(30000, ']') + "}";
+  test::write_file(file, text);
+  try {
+    f.e->undo_session(file, {}, f.sink);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Undo session " + path_to_utf8(file) +
+                                                  " is not valid JSON: "))
+        << e.what();
+  }
+  EXPECT_EQ(f.mem->values, applied);
+  EXPECT_EQ(test::slurp(file), text);
+  // Listing leaves it out, so undo by id finds no record.
+  EXPECT_TRUE(f.e->sessions().empty());
+  EXPECT_EQ(f.e->undo_tweaks({"a"}, f.sink), 0);
+  EXPECT_EQ(f.mem->values, applied);
+}
+
 TEST(UndoSession, UnexpectedErrorKeepsTheMarksMadeSoFar) {
   UndoFixture f(three_values());
   auto file = f.run({"a", "b", "c"});
@@ -245,17 +272,25 @@ TEST(Profiles, ExactTextAndRoundTrip) {
   EXPECT_TRUE(Engine::load_profile(file).empty());
 }
 
-// File and JSON errors come as they are; only a "tweaks" that is no list of
-// id texts is refused by name.
+// File and JSON errors come as they are; a document that is no object, or
+// whose "tweaks" is no list of id texts, is refused by name.
 TEST(Profiles, ErrorsOfLoading) {
   vantrel::testing::TempDir tmp;
   auto file = tmp.path() / "p.json";
   enum Kind { kJson, kNotProfile };
+  std::string deep_object;
+  for (int i = 0; i < 20000; ++i) deep_object += R"({"a":)";
+  deep_object += "1" + std::string(20000, '}');
   const std::vector<std::pair<std::string, Kind>> cases = {
       {"", kJson},
       {"{oops", kJson},
-      {"[]", kJson},
+      {"[]", kNotProfile},
+      {"7", kNotProfile},
+      {R"("tweaks")", kNotProfile},
       {R"({"app": "x"})", kJson},
+      // Refused while reading, long before the stack could overflow.
+      {R"({"tweaks": )" + std::string(30000, '[') + std::string(30000, ']') + "}", kJson},
+      {R"({"tweaks": ["a"], "x": )" + deep_object + "}", kJson},
       {R"({"tweaks": "a"})", kNotProfile},
       {R"({"tweaks": ["a", 1]})", kNotProfile},
       {R"({"tweaks": {"a": 1}})", kNotProfile},
@@ -265,9 +300,9 @@ TEST(Profiles, ErrorsOfLoading) {
     test::write_file(file, text);
     try {
       Engine::load_profile(file);
-      ADD_FAILURE() << text;
+      ADD_FAILURE() << text.substr(0, 80);
     } catch (const Json::exception& e) {
-      EXPECT_EQ(kind, kJson) << text << ": " << e.what();
+      EXPECT_EQ(kind, kJson) << text.substr(0, 80) << ": " << e.what();
       EXPECT_TRUE(std::string(e.what()).starts_with("[json.exception.")) << text;
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(kind, kNotProfile) << text << ": " << e.what();

@@ -15,12 +15,13 @@
 namespace vantrel {
 namespace {
 
-// `s` filled with blanks on the right up to `width` characters (code
-// points); a longer text stays whole.
-std::string pad(const std::string& s, std::size_t width) {
+// Appends `s` filled with blanks on the right up to `width` characters
+// (code points); a longer text stays whole.
+void pad_into(std::string& line, const std::string& s, std::size_t width) {
   std::size_t n = 0;
   for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n >= width ? s : s + std::string(width - n, ' ');
+  line += s;
+  if (n < width) line.append(width - n, ' ');
 }
 
 std::string join(const std::vector<std::string>& parts, const std::string& sep) {
@@ -122,9 +123,15 @@ int listing(Engine& e, const CliOptions& o, const Sink& out) {
     // Each status is found just before its line, so a long listing shows
     // its lines one by one.
     std::string line = "  ";
-    if (o.status) line += pad(e.status(*t), 12);
-    line += pad(t->id, 32) + " " + pad(t->tier, 9) + " " + pad(category_name(t->cat), 28) + " " +
-            t->name;
+    line.reserve(96 + t->name.size());
+    if (o.status) pad_into(line, e.status(*t), 12);
+    pad_into(line, t->id, 32);
+    line += ' ';
+    pad_into(line, t->tier, 9);
+    line += ' ';
+    pad_into(line, category_name(t->cat), 28);
+    line += ' ';
+    line += t->name;
     out(line);
   }
   out(std::to_string(pool.size()) + " tweaks");

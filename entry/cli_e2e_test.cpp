@@ -28,7 +28,7 @@ const std::string HEAD =
 
 ProgramRun vantrel_pc(std::vector<std::string> args) {
   args.insert(args.begin(), "--simulate");
-  return testing::run_program(VANTREL_EXE, args);
+  return testing::run_program(testing::beside_this_program(VANTREL_EXE_NAME), args);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -125,6 +125,108 @@ TEST(CliProgram, RefusalsPrintTheirLineAndCode) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), c.lines) << shown;
     EXPECT_EQ(r.err, "") << shown;
   }
+}
+
+std::vector<std::string> after_head(const ProgramRun& r) {
+  auto lines = lines_of(r.out);
+  EXPECT_FALSE(lines.empty());
+  if (lines.empty()) return lines;
+  EXPECT_EQ(lines[0] + NL, HEAD);
+  return std::vector<std::string>(lines.begin() + 1, lines.end());
+}
+
+TEST(CliProgram, ListingsOfTheCatalog) {
+  testing::TempDir tmp;
+  auto list = after_head(vantrel_pc({"--list"}));
+  ASSERT_GT(list.size(), 2u);
+  EXPECT_EQ(list.front(),
+            "  tel_min                          safe      Privacy & Telemetry          "
+            "Diagnostic data to the minimum");
+  EXPECT_EQ(list.back(), std::to_string(list.size() - 1) + " tweaks");
+
+  auto status = vantrel_pc({"--status", "--cat", "privacy"});
+  EXPECT_EQ(status.code, 0);
+  auto lines = after_head(status);
+  ASSERT_GT(lines.size(), 1u);
+  EXPECT_TRUE(lines.front().starts_with("  Not applied tel_min    ")) << lines.front();
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find("Privacy & Telemetry"), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(lines.back(), std::to_string(lines.size() - 1) + " tweaks");
+}
+
+TEST(CliProgram, DryRunOfAPresetChangesNothing) {
+  testing::TempDir tmp;
+  auto r = vantrel_pc({"--preset", "recommended"});
+  EXPECT_EQ(r.code, 0);
+  auto lines = after_head(r);
+  std::size_t heads = 0;
+  for (const auto& l : lines) heads += l.starts_with("[WILL APPLY] ") || l.starts_with("[SKIP ");
+  ASSERT_GT(heads, 0u);
+  EXPECT_EQ(lines.front(), "[WILL APPLY] Diagnostic data to the minimum  (safe, reboot: none)");
+  EXPECT_EQ(lines[lines.size() - 2], "");
+  EXPECT_EQ(lines.back(), "DRY RUN - nothing changed. " + std::to_string(heads) +
+                              " tweaks. Add --apply to make the changes.");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.data() / "undo"));
+}
+
+TEST(CliProgram, GatesRefuseAnApplyWithoutItsSwitches) {
+  testing::TempDir tmp;
+  const std::vector<std::string> pick = {"--apply", "--ids", "x_uac_off,app_microsoft_bingnews"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), pick.begin(), pick.end());
+    return vantrel_pc(more);
+  };
+  auto expert = with({});
+  EXPECT_EQ(expert.code, 3);
+  EXPECT_EQ(after_head(expert).back(), "Expert tweaks selected (x_uac_off). Add --allow-expert.");
+  auto oneway = with({"--allow-expert"});
+  EXPECT_EQ(oneway.code, 3);
+  EXPECT_EQ(after_head(oneway).back(),
+            "One-way items selected (app_microsoft_bingnews). Add --allow-oneway.");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.data() / "undo"));
+  auto both = with({"--allow-expert", "--allow-oneway", "--no-restore-point"});
+  EXPECT_EQ(both.code, 0) << both.out;
+  EXPECT_NE(both.out.find("Done: 2 applied, 0 already set, 0 failed."), std::string::npos)
+      << both.out;
+}
+
+TEST(CliProgram, ApplyThenSessionsAndUndo) {
+  testing::TempDir tmp;
+  auto apply = vantrel_pc({"--apply", "--ids", "tel_min,game_dvr_off,mouse_accel_off"});
+  EXPECT_EQ(apply.code, 0);
+  auto lines = after_head(apply);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 3], "Done: 3 applied, 0 already set, 0 failed.");
+  EXPECT_TRUE(lines[lines.size() - 2].starts_with("Undo log: ")) << lines[lines.size() - 2];
+  EXPECT_TRUE(std::filesystem::exists(lines[lines.size() - 2].substr(10)));
+  EXPECT_EQ(lines.back(), "Some changes need: logoff");
+
+  auto sessions = after_head(vantrel_pc({"--sessions"}));
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_TRUE(sessions[0].ends_with("  3 tweaks, 3 not undone")) << sessions[0];
+  const std::string id = sessions[0].substr(2, sessions[0].find("  ", 2) - 2);
+
+  auto by_id = vantrel_pc({"--undo-ids", "game_dvr_off"});
+  EXPECT_EQ(by_id.code, 0);
+  auto by_id_lines = after_head(by_id);
+  ASSERT_EQ(by_id_lines.size(), 1u);
+  EXPECT_TRUE(by_id_lines[0].find("UNDO  Turn off background game recording") != std::string::npos)
+      << by_id_lines[0];
+  EXPECT_TRUE(after_head(vantrel_pc({"--sessions"}))[0].ends_with("  3 tweaks, 2 not undone"));
+
+  auto unknown = vantrel_pc({"--undo", id + "9"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(after_head(unknown), std::vector<std::string>{"No such session."});
+
+  auto last = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(last.code, 0);
+  EXPECT_EQ(after_head(last).back(), "Undid 2 tweaks. A restart may be needed.");
+  auto again = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_EQ(after_head(again), std::vector<std::string>{"Undid 0 tweaks. A restart may be needed."});
+  EXPECT_EQ(after_head(vantrel_pc({"--sessions"})),
+            std::vector<std::string>{"  " + id + "  3 tweaks, 0 not undone"});
 }
 
 }  // namespace

@@ -3,15 +3,19 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <regex>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "sysaccess/json_text.h"
 #include "sysaccess/text_util.h"
 
 namespace vantrel {
@@ -369,7 +373,7 @@ void SimBackend::import_file(const std::filesystem::path& file) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad())
     throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
-  Json doc = Json::parse(text);
+  Json doc = parse_json(text);
   if (!doc.is_object()) {
     throw std::invalid_argument("Not a registry key snapshot: " + file.string());
   }
@@ -420,28 +424,118 @@ std::vector<std::string> SimBackend::commands_copy() const {
 
 namespace {
 
-// Each form must match at the start of the command text. "[^\n]" rather than
-// ".", which would also stop at a carriage return: only a line feed ends a line.
-struct Forms {
-  std::regex task_query{R"re(schtasks /query /tn "([^\n]+?)" /xml)re"};
-  std::regex task_change{R"re(schtasks /change /tn "([^\n]+?)" /(enable|disable))re"};
-  std::regex setting_query{R"re(powercfg /q (\S+) (\S+) (\S+))re"};
-  std::regex setting_write{R"re(powercfg /set(ac|dc)valueindex (\S+) (\S+) (\S+) (\d+))re"};
-  std::regex feature{R"re(dism /online /(enable|disable)-feature /featurename:(\S+))re"};
-  std::regex plan_copy{R"re(powercfg /duplicatescheme (\S+))re"};
-  std::regex plan_rename{R"re(powercfg /changename (\S+) "([^\n]+)")re",
-                         std::regex::ECMAScript | std::regex::icase};
-  std::regex plan_switch{R"re(powercfg /setactive (\S+))re"};
-  std::regex plan_delete{R"re(powercfg /delete (\S+))re"};
-};
-
-const Forms& forms() {
-  static const Forms f;
-  return f;
+bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool match_start(const std::string& text, const std::regex& r, std::smatch& m) {
-  return std::regex_search(text, m, r, std::regex_constants::match_continuous);
+char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The forms are matched by hand, each at the start of its text: a regular
+// expression recurses once per character and overflows a thread's stack on a
+// long command text that begins like one of them. Whatever follows a match
+// is ignored.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view s) : s_(s) {}
+  std::size_t at() const { return i_; }
+  // The literal next, exactly.
+  bool lit(std::string_view w) {
+    if (s_.substr(i_, w.size()) != w) return false;
+    i_ += w.size();
+    return true;
+  }
+  // The literal next, ASCII letters in any case (`w` in lower case).
+  bool ilit(std::string_view w) {
+    if (s_.size() - i_ < w.size()) return false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      if (ascii_lower_char(s_[i_ + k]) != w[k]) return false;
+    }
+    i_ += w.size();
+    return true;
+  }
+  // One of the words next; its index, or -1.
+  int one_of(std::initializer_list<std::string_view> words) {
+    int n = 0;
+    for (std::string_view w : words) {
+      if (lit(w)) return n;
+      ++n;
+    }
+    return -1;
+  }
+  // A run of one or more characters other than white space ("\S+").
+  std::optional<std::string> word() {
+    return run([](char c) { return !is_ascii_space(c); });
+  }
+  // A run of one or more decimal digits ("\d+").
+  std::optional<std::string> digits() {
+    return run([](char c) { return c >= '0' && c <= '9'; });
+  }
+
+ private:
+  template <class Pred>
+  std::optional<std::string> run(Pred keep) {
+    std::size_t j = i_;
+    while (j < s_.size() && keep(s_[j])) ++j;
+    if (j == i_) return std::nullopt;
+    std::string out(s_.substr(i_, j - i_));
+    i_ = j;
+    return out;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+// `head` "(.+?)" `tail`: the text after `head` up to the first `tail` that
+// follows at least one character, no line feed between. The captured text
+// itself is cut from the command as written by the caller.
+bool lazy_quoted(std::string_view low, std::string_view head, std::string_view tail) {
+  Cursor c(low);
+  if (!c.lit(head)) return false;
+  std::size_t start = c.at();
+  if (start >= low.size()) return false;
+  std::size_t pos = low.find(tail, start + 1);
+  std::size_t nl = low.find('\n', start);
+  return pos != std::string_view::npos && (nl == std::string_view::npos || pos < nl);
+}
+
+// The task change form: its "enable" or "disable", or nullopt.
+std::optional<std::string> task_change(std::string_view low) {
+  Cursor c(low);
+  if (!c.lit(R"(schtasks /change /tn ")")) return std::nullopt;
+  std::size_t start = c.at();
+  std::size_t nl = low.find('\n', start);
+  if (start >= low.size()) return std::nullopt;
+  for (std::size_t pos = low.find(R"(" /)", start + 1);
+       pos != std::string_view::npos && (nl == std::string_view::npos || pos < nl);
+       pos = low.find(R"(" /)", pos + 1)) {
+    std::string_view rest = low.substr(pos + 3);
+    if (rest.starts_with("enable")) return "enable";
+    if (rest.starts_with("disable")) return "disable";
+  }
+  return std::nullopt;
+}
+
+struct SettingKey {
+  std::string scheme, sub, setting;
+};
+
+// "(\S+) (\S+) (\S+)" from the cursor on.
+std::optional<SettingKey> three_words(Cursor& c) {
+  auto a = c.word();
+  if (!a || !c.lit(" ")) return std::nullopt;
+  auto b = c.word();
+  if (!b || !c.lit(" ")) return std::nullopt;
+  auto d = c.word();
+  if (!d) return std::nullopt;
+  return SettingKey{*a, *b, *d};
+}
+
+// One word after `head`.
+std::optional<std::string> word_after(std::string_view low, std::string_view head) {
+  Cursor c(low);
+  if (!c.lit(head)) return std::nullopt;
+  return c.word();
 }
 
 // The text between the first and the second double quote.
@@ -449,10 +543,6 @@ std::string quoted(const std::string& text) {
   auto open = text.find('"');
   auto close = text.find('"', open + 1);
   return text.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-}
-
-bool is_ascii_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 // A setting index of any size is stored; beyond 64 bits it stays at the top.
@@ -504,17 +594,15 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
   const std::string text = cmd.joined();
   record(text);
   const std::string low = fold_case(text);
-  const Forms& f = forms();
-  std::smatch m;
 
-  if (match_start(low, f.task_query, m)) {
+  if (lazy_quoted(low, R"(schtasks /query /tn ")", R"(" /xml)")) {
     auto it = tasks.find(quoted(text));
     if (it == tasks.end()) return {1, "ERROR: The system cannot find the file specified."};
     return {0, std::string("<Task><Settings><Enabled>") + (it->second ? "true" : "false") +
                    "</Enabled></Settings></Task>"};
   }
-  if (match_start(low, f.task_change, m)) {
-    tasks[quoted(text)] = m[2] == "enable";
+  if (auto how = task_change(low)) {
+    tasks[quoted(text)] = *how == "enable";
     return {0, "SUCCESS"};
   }
   if (low.starts_with("powercfg /getactivescheme")) {
@@ -526,47 +614,76 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
     }
     return {0, out};
   }
-  if (match_start(low, f.setting_query, m)) {
-    std::array<std::uint64_t, 2> v{1, 1};
-    if (auto it = power.find({m[1].str(), m[2].str(), m[3].str()}); it != power.end())
-      v = it->second;
-    return {0, fmt::format("Possible Setting Index: 000\n"
-                           "  Current AC Power Setting Index: 0x{:08x}\n"
-                           "  Current DC Power Setting Index: 0x{:08x}",
-                           v[0], v[1])};
+  {
+    Cursor c(low);
+    if (c.lit("powercfg /q ")) {
+      if (auto k = three_words(c)) {
+        std::array<std::uint64_t, 2> v{1, 1};
+        if (auto it = power.find({k->scheme, k->sub, k->setting}); it != power.end())
+          v = it->second;
+        return {0, fmt::format("Possible Setting Index: 000\n"
+                               "  Current AC Power Setting Index: 0x{:08x}\n"
+                               "  Current DC Power Setting Index: 0x{:08x}",
+                               v[0], v[1])};
+      }
+    }
   }
-  if (match_start(low, f.setting_write, m)) {
-    auto [it, added] =
-        power.try_emplace({m[2].str(), m[3].str(), m[4].str()}, std::array<std::uint64_t, 2>{1, 1});
-    it->second[m[1] == "ac" ? 0 : 1] = parse_index(m[5]);
-    return {0, ""};
+  {
+    Cursor c(low);
+    int side = -1;
+    std::optional<SettingKey> k;
+    std::optional<std::string> index;
+    if (c.lit("powercfg /set") && (side = c.one_of({"ac", "dc"})) >= 0 &&
+        c.lit("valueindex ") && (k = three_words(c)) && c.lit(" ") && (index = c.digits())) {
+      auto [it, added] = power.try_emplace({k->scheme, k->sub, k->setting},
+                                           std::array<std::uint64_t, 2>{1, 1});
+      it->second[static_cast<std::size_t>(side)] = parse_index(*index);
+      return {0, ""};
+    }
   }
-  if (match_start(low, f.feature, m)) {
-    // The name as written; "/FeatureName:" in another letter case is found
-    // in the folded text, whose offsets are those of the original.
-    auto at = text.find("/FeatureName:");
-    if (at == std::string::npos) at = low.find("/featurename:");
-    std::size_t start = at + std::string_view("/FeatureName:").size();
-    std::size_t end = start;
-    while (end < text.size() && !is_ascii_space(text[end])) ++end;
-    feats[text.substr(start, end - start)] = m[1] == "enable" ? "Enabled" : "Disabled";
-    return {0, ""};
+  {
+    Cursor c(low);
+    int how = -1;
+    if (c.lit("dism /online /") && (how = c.one_of({"enable", "disable"})) >= 0 &&
+        c.lit("-feature /featurename:") && c.word()) {
+      // The name as written; "/FeatureName:" in another letter case is found
+      // in the folded text, whose offsets are those of the original.
+      auto at = text.find("/FeatureName:");
+      if (at == std::string::npos) at = low.find("/featurename:");
+      std::size_t start = at + std::string_view("/FeatureName:").size();
+      std::size_t end = start;
+      while (end < text.size() && !is_ascii_space(text[end])) ++end;
+      feats[text.substr(start, end - start)] = how == 0 ? "Enabled" : "Disabled";
+      return {0, ""};
+    }
   }
-  if (match_start(low, f.plan_copy, m)) {
+  if (word_after(low, "powercfg /duplicatescheme ")) {
     std::string guid = new_guid();
     schemes[guid] = "copy";
     return {0, "Power Scheme GUID: " + guid + "  (Ultimate Performance)"};
   }
-  if (match_start(text, f.plan_rename, m)) {
-    schemes[fold_case(m[1].str())] = m[2].str();
+  {
+    // Matched against the text as written: the new name keeps its case.
+    Cursor c(text);
+    std::optional<std::string> guid;
+    if (c.ilit("powercfg /changename ") && (guid = c.word()) && c.lit(R"( ")")) {
+      std::size_t open = c.at();
+      std::size_t line_end = text.find('\n', open);
+      std::string_view line = std::string_view(text).substr(
+          0, line_end == std::string::npos ? text.size() : line_end);
+      std::size_t close = line.rfind('"');
+      if (close != std::string_view::npos && close > open) {
+        schemes[fold_case(*guid)] = text.substr(open, close - open);
+        return {0, ""};
+      }
+    }
+  }
+  if (auto plan = word_after(low, "powercfg /setactive ")) {
+    if (*plan != "scheme_current") active_scheme = *plan;
     return {0, ""};
   }
-  if (match_start(low, f.plan_switch, m)) {
-    if (m[1] != "scheme_current") active_scheme = m[1].str();
-    return {0, ""};
-  }
-  if (match_start(low, f.plan_delete, m)) {
-    schemes.erase(m[1].str());
+  if (auto plan = word_after(low, "powercfg /delete ")) {
+    schemes.erase(*plan);
     return {0, ""};
   }
   return {0, ""};

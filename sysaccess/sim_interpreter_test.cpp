@@ -173,6 +173,37 @@ TEST(SimRun, TasksAndFeaturesAsWritten) {
   EXPECT_EQ(b.feats.at("TelnetClient"), "Disabled");
 }
 
+TEST(SimRun, LongTextsOfEveryFormAreMatchedWithoutRunningOutOfStack) {
+  // Far longer than a thread's stack allows a recursive match to go.
+  const std::string x(300000, 'x');
+  const std::string nines(300000, '9');
+  SimBackend b(seed());
+  EXPECT_EQ(b.run(R"(schtasks /query /tn ")" + x + R"(" /xml)").code, 1);
+  EXPECT_EQ(b.run(R"(schtasks /change /tn ")" + x + R"(" /disable)").out, "SUCCESS");
+  EXPECT_FALSE(b.tasks.at(x));
+  EXPECT_EQ(b.run(R"(schtasks /query /tn ")" + x + R"(" /xml)").out,
+            "<Task><Settings><Enabled>false</Enabled></Settings></Task>");
+  // A line feed inside the path ends the form.
+  EXPECT_EQ(b.run(R"(schtasks /change /tn ")" + x + "\n" + R"(" /enable)").out, "");
+  EXPECT_FALSE(b.tasks.at(x));
+
+  b.run("powercfg /setdcvalueindex " + x + " sub set " + nines);
+  EXPECT_EQ((b.power.at({x, "sub", "set"})), (std::array<std::uint64_t, 2>{
+                                                 1, std::numeric_limits<std::uint64_t>::max()}));
+  EXPECT_EQ(b.run("powercfg /q " + x + " sub set").out,
+            "Possible Setting Index: 000\n  Current AC Power Setting Index: 0x00000001\n"
+            "  Current DC Power Setting Index: 0xffffffffffffffff");
+  b.run("dism /online /disable-feature /FeatureName:" + x);
+  EXPECT_EQ(b.feats.at(x), "Disabled");
+  b.run("powercfg /changename G \"" + x + " \"q\"\"");
+  EXPECT_EQ(b.schemes.at("g"), x + " \"q\"");
+  b.run("powercfg /setactive " + x);
+  EXPECT_EQ(b.active_scheme, x);
+  b.run("powercfg /delete g");
+  EXPECT_FALSE(b.schemes.count("g"));
+  EXPECT_EQ(b.run("powercfg /duplicatescheme " + x).out.rfind("Power Scheme GUID: ", 0), 0u);
+}
+
 TEST(SimRun, ListCommandsAreJoinedWithBlanks) {
   SimBackend b;
   CmdResult r = b.run(Command::list({"sc.exe", "stop", "DiagTrack"}), 5);

@@ -23,6 +23,12 @@ std::string ascii_lower(std::string s);
 std::string path_to_utf8(const std::filesystem::path& p);
 std::filesystem::path path_from_utf8(const std::string& s);
 
+// `s` with every byte that does not begin a well-formed UTF-8 sequence
+// (overlong forms, surrogates and code points beyond U+10FFFF included)
+// replaced by U+FFFD; valid text comes back unchanged. For outside bytes that
+// should be UTF-8 but may not be, before they reach a JSON writer.
+std::string valid_utf8(const std::string& s);
+
 // Appends the UTF-8 form of the code point `cp` (at most U+10FFFF).
 void encode_utf8(char32_t cp, std::string& out);
 

@@ -40,6 +40,14 @@ struct RegCalls {
   std::function<long(Key root, const std::string& sub, std::uint32_t view)> delete_key;
   // RegCloseKey.
   std::function<long(Key key)> close;
+  // RegOpenKeyExW with REG_OPTION_OPEN_LINK: a registry link is opened as
+  // itself, not as the key it points to.
+  std::function<long(Key root, const std::string& sub, std::uint32_t access, Key* out)> open_link;
+  // Whether the open key is a registry link (its "SymbolicLinkValue" is of
+  // type REG_LINK).
+  std::function<long(Key key, bool* link)> is_link;
+  // NtDeleteKey: deletes the open key itself; for a link, the link.
+  std::function<long(Key key)> delete_open;
 
   // The real calls.
   static RegCalls system();
@@ -53,6 +61,9 @@ std::string system_tool(const std::string& relative);
 
 struct WinBackendOptions {
   RegCalls reg = RegCalls::system();
+  // Where the commands' programs come from (see run()): the system folder;
+  // tests put a folder of scripted fake tools here.
+  std::string tools = system_tool("");
   // The PowerShell program that ps() starts; tests put a scripted fake here.
   std::string powershell = system_tool(R"(WindowsPowerShell\v1.0\powershell.exe)");
   // The registry tool of export_key and import_file.
@@ -84,9 +95,13 @@ class WinBackend : public Backend {
   void reg_del_value(const std::string& path, const std::string& name) override;
   void key_create(const std::string& path) override;
   // Depth first, key by key; a failure stops at once and what was deleted
-  // stays deleted. Throws BackendError for a hive alone.
+  // stays deleted. Throws BackendError for a hive alone. A registry link in
+  // the tree (the top included) is deleted itself; what it points to, which
+  // lies outside the tree, is never entered.
   void key_delete_tree(const std::string& path) override;
   bool key_is_empty(const std::string& path) override;
+  // Looks at the keys of the tree as they are: a link counts by its own
+  // link value (so a tree holding one has values) and is not followed.
   bool tree_has_values(const std::string& path) override;
   std::vector<std::string> subkeys(const std::string& path) override;
 
@@ -96,13 +111,22 @@ class WinBackend : public Backend {
   // reg.exe import <file> /reg:64; BackendError "reg import failed: ...".
   void import_file(const std::filesystem::path& file) override;
 
-  // Starts the command in a job object (the job ends with it, and no child
-  // may leave it), without a window, a command text through the system
-  // folder's cmd.exe; stdin on NUL, stdout and stderr through pipes; inherits
-  // only those three handles. Output: stdout then stderr, each decoded from
-  // the ANSI code page to UTF-8, line ends as "\n". A time-out ends the whole
-  // job and gives (1, "timed out"); a start failure gives LAUNCH_FAILED with
-  // "could not start <program>: [WinError n] message". Never throws for
+  // Starts the command in a job object (no child may leave it), without a
+  // window, a command text through the system folder's cmd.exe; stdin on
+  // NUL, stdout and stderr through pipes; inherits only those three handles.
+  // Nothing is taken from a search that an elevated process must not trust:
+  // a program named without a folder is the one of that name (".exe" added
+  // when it has no extension) in the `tools` folder; every child runs in
+  // that folder, with `tools` first on its PATH and
+  // NoDefaultCurrentDirectoryInExePath set, so that neither the caller's
+  // current folder nor the interpreter's own reaches the program search.
+  // Output: stdout then stderr, each decoded from the ANSI code page to
+  // UTF-8, line ends as "\n". Once the started program has ended, what it
+  // left running on purpose (a background process that still holds the
+  // output) gets a short grace to finish writing and is then left alone; the
+  // result is the program's own. A time-out before the program ends ends the
+  // whole job and gives (1, "timed out"); a start failure gives LAUNCH_FAILED
+  // with "could not start <program>: [WinError n] message". Never throws for
   // either. Blocks the calling thread; keeps no state.
   CmdResult run(const Command& cmd, double timeout = DEFAULT_TIMEOUT) override;
   CmdResult ps(const std::string& script, double timeout = DEFAULT_TIMEOUT) override;
@@ -122,6 +146,8 @@ class WinBackend : public Backend {
   // The open key, or nullopt when it (or a key above it) is missing; other
   // failures pass up.
   std::optional<Key> _open_existing(const std::string& path, bool write);
+  // The same, a registry link opened as itself.
+  std::optional<Key> _open_existing_link(const std::string& path, bool write);
   // Deletes the tree; false when the key was not there.
   bool delete_tree(const std::string& path);
 

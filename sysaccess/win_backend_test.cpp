@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,6 +40,10 @@ fs::path own_folder() {
 }
 
 std::string helper() { return win::narrow((own_folder() / "vantrel_echo_args.exe").wstring()); }
+
+// The scripted fakes of vantrel_win_fakes, handed to the backend as its tool
+// folder.
+fs::path fake_tools() { return own_folder() / "fake-tools"; }
 
 // Wine neither enforces nor keeps file permissions on a Linux file system.
 bool under_wine() {
@@ -375,6 +380,57 @@ TEST_F(WinRegistry, TreeDeleteStopsAtARefusalAndKeepsWhatWentBefore) {
   EXPECT_TRUE(b_.key_exists(p(R"(t\b\b1)")));
 }
 
+// A registry link at HKCU\<sub> pointing to the key whose native path is
+// `target` (\Registry\Machine\...); false when links cannot be made here.
+bool make_link(const std::string& sub, const std::wstring& target) {
+  HKEY h = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, win::widen(sub).c_str(), 0, nullptr,
+                      REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                      KEY_ALL_ACCESS | KEY_CREATE_LINK | KEY_WOW64_64KEY, nullptr, &h,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  LONG r = RegSetValueExW(h, L"SymbolicLinkValue", 0, REG_LINK,
+                          reinterpret_cast<const BYTE*>(target.data()),
+                          static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+  RegCloseKey(h);
+  return r == ERROR_SUCCESS;
+}
+
+// A link inside a tree: deleting the tree deletes the link, never the key it
+// points to (outside the tree, which the tree's export does not cover), and
+// the tree's values are those of its own keys.
+TEST_F(WinRegistry, TreeOperationsNeverFollowALink) {
+  std::random_device rd;
+  const std::string target_sub = R"(Software\VantrelLinkTarget_)" + std::to_string(rd());
+  const std::string target = R"(HKLM\)" + target_sub;
+  struct Cleanup {
+    std::string sub;
+    ~Cleanup() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, win::widen(sub).c_str()); }
+  } cleanup{target_sub};
+  b_.reg_set(target + R"(\inner)", "keep", std::uint64_t{1}, REG_DWORD_T);
+  b_.key_create(target + R"(\empty)");
+  b_.key_create(p(R"(t\own)"));
+  b_.key_create(p("u"));
+  const std::wstring native = L"\\Registry\\Machine\\" + win::widen(target_sub);
+  if (!make_link(sub_ + R"(\t\link)", native) || !make_link(sub_ + R"(\u\link)", native + L"\\empty")) {
+    GTEST_SKIP() << "registry links cannot be made here";
+  }
+  ASSERT_TRUE(b_.reg_get(p(R"(t\link\inner)"), "keep")) << "the link does not lead to its target";
+
+  // The link's own link value counts; the target's (empty) key does not
+  // decide.
+  EXPECT_TRUE(b_.tree_has_values(p("u")));
+
+  b_.key_delete_tree(p("t"));
+  EXPECT_FALSE(b_.key_exists(p("t")));
+  EXPECT_EQ(b_.reg_get(target + R"(\inner)", "keep"), (RegValue{std::uint64_t{1}, REG_DWORD_T}));
+  b_.key_delete_tree(p(R"(u\link)"));  // a link at the top of the tree
+  EXPECT_TRUE(b_.key_exists(p("u")));
+  EXPECT_FALSE(b_.key_exists(p(R"(u\link)")));
+  EXPECT_TRUE(b_.key_exists(target + R"(\empty)"));
+}
+
 TEST_F(WinRegistry, TreeDeleteEndsWhenAListedSubkeyCannotBeFound) {
   // A registry link whose target is gone: listed, but opens as not found.
   b_.key_create(p(R"(t\real)"));
@@ -490,9 +546,11 @@ TEST(WinRun, ListArgumentsArriveUnchanged) {
   EXPECT_EQ(r.out, expected);
 }
 
-TEST(WinRun, ProgramFoundBySearchAndExitCodesKeepAll32Bits) {
-  WinBackend b;
-  // Found in the test's own folder without a path or ".exe".
+TEST(WinRun, BareNameComesFromTheToolFolderAndExitCodesKeepAll32Bits) {
+  WinBackendOptions opt;
+  opt.tools = win::narrow(own_folder().wstring());
+  WinBackend b(opt);
+  // Found in the tool folder without a path or ".exe".
   EXPECT_EQ(b.run(Command::list({"vantrel_echo_args", "echo", "x"})).out, "[x]\n");
   EXPECT_EQ(b.run(Command::list({helper(), "exit", "300"})).code, 300);
   EXPECT_EQ(b.run(Command::list({helper(), "exit", "4294967295"})).code, 4294967295LL);
@@ -581,6 +639,73 @@ TEST(WinRun, ChildThatAsksToLeaveTheJobIsEndedToo) {
   EXPECT_TRUE(r.timed_out);
   ASSERT_TRUE(fs::exists(pid_file)) << "the sleeper did not start in time";
   EXPECT_TRUE(ended(pid_file)) << "the sleeper left the job and outlived the time-out";
+}
+
+// An elevated run started from a Downloads folder must not run a program
+// planted there, nor one planted beside the executable.
+TEST(WinRun, PlantedProgramsInTheCurrentFolderOrBesideUsAreNeverStarted) {
+  testing::TempDir tmp;
+  const fs::path downloads = tmp.path() / "Downloads";
+  const fs::path log_dir = tmp.path() / "planted-log";
+  fs::create_directories(downloads);
+  fs::create_directories(log_dir);
+  set_env("VANTREL_FAKE_DIR", win::narrow(log_dir.wstring()));
+  std::vector<fs::path> planted;
+  for (const fs::path& dir : {downloads, own_folder()}) {
+    for (const char* name : {"schtasks.exe", "sc.exe", "whoami.exe"}) {
+      fs::remove(dir / name);
+      fs::copy_file(fake_tools() / "schtasks.exe", dir / name);
+      planted.push_back(dir / name);
+    }
+  }
+  wchar_t before[MAX_PATH];
+  DWORD n = GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(downloads.c_str()));
+  WinBackend b;
+  std::vector<CmdResult> results;
+  results.push_back(b.run(Command::list({"schtasks", "/Query", "/TN", "x"}), 60));
+  results.push_back(b.run(Command::list({"sc.exe", "query", "x"}), 60));
+  results.push_back(b.run("schtasks /Query /TN x", 60));
+  results.push_back(b.run("whoami", 60));
+  CmdResult where = b.run(Command::list({helper(), "where"}), 60);
+  SetCurrentDirectoryW(std::wstring(before, n).c_str());
+  for (const auto& f : planted) fs::remove(f);
+  SetEnvironmentVariableW(L"VANTREL_FAKE_DIR", nullptr);
+  _putenv_s("VANTREL_FAKE_DIR", "");
+
+  for (const auto& r : results) EXPECT_FALSE(r.launch_failed || r.timed_out) << r.out;
+  std::vector<std::string> reached;
+  for (const auto& e : fs::directory_iterator(log_dir)) {
+    reached.push_back(win::narrow(e.path().filename().wstring()));
+  }
+  EXPECT_TRUE(reached.empty()) << "a planted program ran: " << reached.at(0);
+  EXPECT_EQ(where.out, win::narrow(win::system_folder()) + "\n1\n");
+}
+
+// A command that hands work to a background process (a "start", an
+// uninstaller's second stage) ends when it ends: its own exit code, and the
+// background process left running.
+TEST(WinRun, ProcessLeftRunningOnPurposeNeitherDelaysNorChangesTheResult) {
+  testing::TempDir tmp;
+  fs::path pid_file = tmp.path() / "pid.txt";
+  WinBackend b;
+  auto t0 = std::chrono::steady_clock::now();
+  CmdResult r = b.run(Command::list({helper(), "background", win::narrow(pid_file.wstring())}), 20);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(r.code, 7) << r.out;
+  EXPECT_EQ(r.out, "started\n");
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_LT(took, std::chrono::seconds(15));
+  DWORD pid = 0;
+  std::ifstream(pid_file) >> pid;
+  ASSERT_NE(pid, 0u) << "the background process did not start";
+  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+  ASSERT_NE(h, nullptr) << "the background process was ended";
+  EXPECT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the background process was ended";
+  TerminateProcess(h, 0);
+  WaitForSingleObject(h, 10000);
+  CloseHandle(h);
 }
 
 TEST(WinRun, InterpreterIsTheSystemsOwnWhateverComSpecSays) {
@@ -706,6 +831,7 @@ class WinListings : public ::testing::Test {
  protected:
   void SetUp() override {
     set_env("VANTREL_FAKE_DIR", win::narrow(tmp_.path().wstring()));
+    opt_.tools = win::narrow(fake_tools().wstring());
     opt_.powershell = "fake_powershell";
   }
   void TearDown() override {
@@ -786,12 +912,12 @@ TEST_F(WinListings, FeatureListingSplitsAtTheFirstEquals) {
   EXPECT_EQ(calls().size(), 2u);
 }
 
-TEST_F(WinListings, FakeToolBesideTheTestComesBeforeTheSystemsOwn) {
+TEST_F(WinListings, FakeToolInTheToolFolderComesBeforeTheSystemsOwn) {
   // schtasks exists in the system folder; the fake of that name must win
   // for a direct start and for one through the interpreter alike.
   std::ofstream(tmp_.path() / "schtasks.out", std::ios::binary) << "canned\r\n";
   std::ofstream(tmp_.path() / "schtasks.code") << 4;
-  WinBackend b;
+  WinBackend b(opt_);
   CmdResult direct = b.run(Command::list({"schtasks", "/Query", "/TN", R"(\A B\C)"}));
   EXPECT_EQ(direct.code, 4);
   EXPECT_EQ(direct.out, "canned\n");

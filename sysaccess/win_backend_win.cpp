@@ -77,6 +77,35 @@ RegCalls RegCalls::system() {
     return RegDeleteKeyExW(hkey(root), win::widen(sub).c_str(), view, 0);
   };
   c.close = [](Key key) -> long { return RegCloseKey(hkey(key)); };
+  c.open_link = [](Key root, const std::string& sub, std::uint32_t access, Key* out) -> long {
+    HKEY h = nullptr;
+    LONG r = RegOpenKeyExW(hkey(root), win::widen(sub).c_str(), REG_OPTION_OPEN_LINK, access, &h);
+    *out = h;
+    return r;
+  };
+  c.is_link = [](Key key, bool* link) -> long {
+    DWORD type = 0;
+    LONG r = RegQueryValueExW(hkey(key), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr);
+    *link = r == ERROR_SUCCESS && type == REG_LINK;
+    return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND || r == ERROR_MORE_DATA ? ERROR_SUCCESS
+                                                                                    : r;
+  };
+  c.delete_open = [](Key key) -> long {
+    // RegDeleteKeyEx goes by name and so through a link to its target; only
+    // the native call deletes the key behind a handle.
+    using NtDeleteKeyFn = LONG(NTAPI*)(HANDLE);
+    using ToDosErrorFn = ULONG(NTAPI*)(LONG);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto del = ntdll ? reinterpret_cast<NtDeleteKeyFn>(
+                           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDeleteKey")))
+                     : nullptr;
+    auto to_dos = ntdll ? reinterpret_cast<ToDosErrorFn>(reinterpret_cast<void*>(
+                              GetProcAddress(ntdll, "RtlNtStatusToDosError")))
+                        : nullptr;
+    if (!del || !to_dos) return ERROR_PROC_NOT_FOUND;
+    LONG status = del(static_cast<HANDLE>(key));
+    return status == 0 ? ERROR_SUCCESS : static_cast<long>(to_dos(status));
+  };
   return c;
 }
 
@@ -232,16 +261,15 @@ class WinBackend::Key {
 
 WinBackend::WinBackend() : WinBackend(WinBackendOptions{}) {}
 WinBackend::WinBackend(WinBackendOptions options) : opt_(std::move(options)) {
-  if (!opt_.start) opt_.start = win::run_process;
+  if (!opt_.start) {
+    opt_.start = [tools = opt_.tools](const Command& cmd, double timeout) {
+      return win::run_process(cmd, timeout, tools);
+    };
+  }
 }
 
 std::string system_tool(const std::string& relative) {
-  wchar_t buf[MAX_PATH];
-  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
-  std::wstring dir = n > 0 && n < MAX_PATH
-                         ? std::wstring(buf, n)
-                         : win::env(L"SystemRoot").value_or(L"C:\\Windows") + L"\\System32";
-  return win::narrow(dir) + "\\" + relative;
+  return win::narrow(win::system_folder()) + "\\" + relative;
 }
 
 WinBackend::Key WinBackend::_open(const std::string& path, bool write, bool create) {
@@ -265,6 +293,17 @@ std::optional<WinBackend::Key> WinBackend::_open_existing(const std::string& pat
     if (is_missing(code_of(e))) return std::nullopt;
     throw;
   }
+}
+
+std::optional<WinBackend::Key> WinBackend::_open_existing_link(const std::string& path,
+                                                               bool write) {
+  SplitPath sp = split_path(path);
+  std::uint32_t access = (write ? KEY_ALL_ACCESS : KEY_READ) | kView;
+  RegCalls::Key k = nullptr;
+  long r = opt_.reg.open_link(root_of(sp.hive), sp.sub, access, &k);
+  if (is_missing(r)) return std::nullopt;
+  if (r != ERROR_SUCCESS) fail(r, "Cannot open " + path);
+  return Key(&opt_.reg, k);
 }
 
 bool WinBackend::key_exists(const std::string& path) {
@@ -335,11 +374,22 @@ void WinBackend::key_delete_tree(const std::string& path) {
 bool WinBackend::delete_tree(const std::string& path) {
   SplitPath sp = split_path(path);
   {
-    std::optional<Key> k = _open_existing(path, true);
+    std::optional<Key> k = _open_existing_link(path, true);
     if (!k) return false;
+    bool link = false;
+    long r = opt_.reg.is_link(k->get(), &link);
+    if (r != ERROR_SUCCESS) fail(r, "Cannot read " + path);
+    if (link) {
+      // Deleted as itself: a delete by name would reach the link's target,
+      // outside the tree, where the tree's export cannot bring it back.
+      r = opt_.reg.delete_open(k->get());
+      if (is_missing(r)) return false;
+      if (r != ERROR_SUCCESS) fail(r, "Cannot delete " + path);
+      return true;
+    }
     // Each deletion moves the next subkey to the front, so index 0 is asked
-    // again; a subkey that turns out to be missing when deleted (a link to
-    // nothing) is stepped over, or it would be listed at the front forever.
+    // again; a subkey that turns out to be missing when deleted is stepped
+    // over, or it would be listed at the front forever.
     std::uint32_t index = 0;
     std::string child;
     while (opt_.reg.enum_key(k->get(), index, &child) == ERROR_SUCCESS) {
@@ -362,15 +412,22 @@ bool WinBackend::key_is_empty(const std::string& path) {
 }
 
 bool WinBackend::tree_has_values(const std::string& path) {
-  std::uint32_t subs = 0, values = 0;
+  std::vector<std::string> children;
   {
-    std::optional<Key> k = _open_existing(path, false);
+    // Opened as links, so that a link answers for itself (its link value)
+    // rather than for the key it points to outside the tree.
+    std::optional<Key> k = _open_existing_link(path, false);
     if (!k) return false;
+    std::uint32_t subs = 0, values = 0;
     long r = opt_.reg.info(k->get(), &subs, &values);
     if (r != ERROR_SUCCESS) fail(r, "Cannot read " + path);
+    if (values != 0) return true;
+    std::string name;
+    for (std::uint32_t i = 0; opt_.reg.enum_key(k->get(), i, &name) == ERROR_SUCCESS; ++i) {
+      children.push_back(name);
+    }
   }
-  if (values != 0) return true;
-  for (const auto& child : subkeys(path)) {
+  for (const auto& child : children) {
     if (tree_has_values(path + "\\" + child)) return true;
   }
   return false;

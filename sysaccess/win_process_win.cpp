@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,13 +111,62 @@ std::string normalise_line_ends(const std::string& s) {
 
 // The system folder's own cmd.exe: ComSpec and the program search are the
 // user's to change, and the elevated process must not follow them.
-std::wstring interpreter() {
-  wchar_t buf[MAX_PATH];
-  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
-  std::wstring dir = n > 0 && n < MAX_PATH
-                         ? std::wstring(buf, n)
-                         : env(L"SystemRoot").value_or(L"C:\\Windows") + L"\\System32";
-  return dir + L"\\cmd.exe";
+std::wstring interpreter() { return system_folder() + L"\\cmd.exe"; }
+
+// The program file of a command list: a name without any folder is taken
+// from `tools` (".exe" added when it has no extension), never through the
+// system's search, which looks in this program's own folder and the current
+// folder first.
+std::wstring program_file(const std::wstring& program, const std::wstring& tools) {
+  if (program.find_first_of(L"\\/:") != std::wstring::npos) return program;
+  std::wstring file = tools + L"\\" + program;
+  if (program.find(L'.') == std::wstring::npos) file += L".exe";
+  return file;
+}
+
+bool is_name(std::wstring_view entry, std::wstring_view name) {
+  return entry.size() > name.size() && entry[name.size()] == L'=' &&
+         CompareStringOrdinal(entry.data(), static_cast<int>(name.size()), name.data(),
+                              static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+}
+
+// This process's environment for a child: `tools` first on PATH, and
+// NoDefaultCurrentDirectoryInExePath set, so that the interpreter looks for
+// a program neither in its current folder nor anywhere before `tools`.
+std::vector<wchar_t> child_environment(const std::wstring& tools) {
+  std::vector<std::wstring> entries;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* p = block; *p; p += std::wcslen(p) + 1) entries.emplace_back(p);
+    FreeEnvironmentStringsW(block);
+  }
+  bool had_path = false;
+  std::vector<std::wstring> kept;
+  for (auto& e : entries) {
+    if (is_name(e, L"NoDefaultCurrentDirectoryInExePath")) continue;
+    if (is_name(e, L"PATH")) {
+      std::size_t eq = e.find(L'=');
+      std::wstring rest = e.substr(eq + 1);
+      e = e.substr(0, eq + 1) + tools + (rest.empty() ? L"" : L";" + rest);
+      had_path = true;
+    }
+    kept.push_back(std::move(e));
+  }
+  if (!had_path) kept.push_back(L"Path=" + tools);
+  kept.push_back(L"NoDefaultCurrentDirectoryInExePath=1");
+  // The system expects the block sorted by name, letter case aside.
+  std::stable_sort(kept.begin(), kept.end(), [](const std::wstring& a, const std::wstring& b) {
+    std::wstring_view na(a.data(), a.find(L'=', a.empty() || a[0] != L'=' ? 0 : 1));
+    std::wstring_view nb(b.data(), b.find(L'=', b.empty() || b[0] != L'=' ? 0 : 1));
+    return CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(),
+                                static_cast<int>(nb.size()), TRUE) == CSTR_LESS_THAN;
+  });
+  std::vector<wchar_t> block;
+  for (const auto& e : kept) {
+    block.insert(block.end(), e.begin(), e.end());
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
 }
 
 CmdResult launch_failed(const std::string& program, DWORD err) {
@@ -129,16 +179,21 @@ CmdResult launch_failed(const std::string& program, DWORD err) {
 
 }  // namespace
 
-CmdResult run_process(const Command& cmd, double timeout_seconds) {
+CmdResult run_process(const Command& cmd, double timeout_seconds, const std::string& tools_utf8) {
   const auto start = std::chrono::steady_clock::now();
   std::string program = cmd.is_text() ? cmd.text() : (cmd.argv().empty() ? "" : cmd.argv()[0]);
+  std::wstring tools = tools_utf8.empty() ? system_folder() : widen(tools_utf8);
+  while (tools.size() > 3 && (tools.back() == L'\\' || tools.back() == L'/')) tools.pop_back();
   std::wstring app, line;
   if (cmd.is_text()) {
     app = interpreter();
     line = app + L" /c \"" + widen(cmd.text()) + L"\"";
   } else {
+    if (cmd.argv().empty()) return launch_failed(program, ERROR_INVALID_PARAMETER);
+    app = program_file(widen(program), tools);
     line = widen(quote_windows_args(cmd.argv()));
   }
+  std::vector<wchar_t> environment = child_environment(tools);
 
   Pipe out, err;
   if (!make_pipe(out) || !make_pipe(err)) return launch_failed(program, GetLastError());
@@ -194,8 +249,8 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
   line_buf.push_back(L'\0');
   DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
                 CREATE_UNICODE_ENVIRONMENT;
-  if (!CreateProcessW(app.empty() ? nullptr : app.c_str(), line_buf.data(), nullptr, nullptr, TRUE,
-                      flags, nullptr, nullptr, &si.StartupInfo, &pi)) {
+  if (!CreateProcessW(app.c_str(), line_buf.data(), nullptr, nullptr, TRUE, flags,
+                      environment.data(), tools.c_str(), &si.StartupInfo, &pi)) {
     return launch_failed(program, GetLastError());
   }
   Handle process(pi.hProcess), thread(pi.hThread);
@@ -220,6 +275,7 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
       start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                   std::chrono::duration<double>(std::clamp(timeout_seconds, 0.0, 1e8)));
   bool exited = false;
+  std::chrono::steady_clock::time_point grace_end{};
   while (!exited || out.pending || err.pending) {
     HANDLE waits[3];
     Pipe* pipes[3] = {nullptr, nullptr, nullptr};
@@ -232,12 +288,20 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
       }
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now())
+                    (exited ? grace_end : deadline) - std::chrono::steady_clock::now())
                     .count();
     DWORD r = left > 0
                   ? WaitForMultipleObjects(
                         n, waits, FALSE, static_cast<DWORD>(std::min<long long>(left, 0x7FFFFFFF)))
                   : WAIT_TIMEOUT;
+    if (exited && (r == WAIT_TIMEOUT || r == WAIT_FAILED)) {
+      // The program has ended; a process it started still holds the
+      // streams. That one was started on purpose (a "start", an
+      // uninstaller's second stage): keep what was read and let it run.
+      cancel_read(out);
+      cancel_read(err);
+      break;
+    }
     if (r == WAIT_TIMEOUT || r == WAIT_FAILED) {
       // A grandchild may still hold the pipes: end the whole job and never
       // wait on the pipes again.
@@ -254,6 +318,9 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
     if (i >= n) continue;
     if (waits[i] == process.h) {
       exited = true;
+      grace_end = std::min(deadline, std::chrono::steady_clock::now() +
+                                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(OUTPUT_GRACE_SECONDS)));
     } else {
       finish_read(*pipes[i]);
     }
@@ -261,8 +328,8 @@ CmdResult run_process(const Command& cmd, double timeout_seconds) {
   DWORD code = 0;
   GetExitCodeProcess(process.h, &code);
   if (in_job) {
-    // The command has finished and closed its streams; what it left running
-    // on purpose (an uninstaller's second stage, say) is not ours to end.
+    // The command has finished; what it left running on purpose (an
+    // uninstaller's second stage, say) is not ours to end.
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION lim{};
     SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &lim, sizeof(lim));
   }

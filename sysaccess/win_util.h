@@ -13,6 +13,10 @@ namespace vantrel::win {
 // The process environment variable `name`; nullopt when unset or empty.
 std::optional<std::wstring> env(const wchar_t* name);
 
+// The system folder (GetSystemDirectoryW, normally C:\Windows\System32;
+// %SystemRoot%\System32 should that call fail).
+std::wstring system_folder();
+
 // UTF-8 <-> UTF-16; invalid input becomes U+FFFD.
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);

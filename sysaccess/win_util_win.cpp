@@ -17,6 +17,13 @@ std::optional<std::wstring> env(const wchar_t* name) {
   }
 }
 
+std::wstring system_folder() {
+  wchar_t buf[MAX_PATH];
+  UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) return std::wstring(buf, n);
+  return env(L"SystemRoot").value_or(L"C:\\Windows") + L"\\System32";
+}
+
 std::wstring widen(std::string_view s) {
   if (s.empty()) return {};
   int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);

@@ -23,4 +23,8 @@ struct ProgramRun {
 ProgramRun run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
                        double timeout_seconds = 150);
 
+// The file `name` in the folder of the running program (the test's own
+// executable): where the build puts the program under test.
+std::filesystem::path beside_this_program(const std::string& name);
+
 }  // namespace vantrel::testing

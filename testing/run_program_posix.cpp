@@ -74,4 +74,8 @@ ProgramRun run_program(const std::filesystem::path& exe, const std::vector<std::
   return r;
 }
 
+std::filesystem::path beside_this_program(const std::string& name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+}
+
 }  // namespace vantrel::testing

@@ -78,4 +78,11 @@ ProgramRun run_program(const std::filesystem::path& exe, const std::vector<std::
   return r;
 }
 
+std::filesystem::path beside_this_program(const std::string& name) {
+  std::wstring buf(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  buf.resize(n);
+  return std::filesystem::path(buf).parent_path() / name;
+}
+
 }  // namespace vantrel::testing

@@ -456,6 +456,13 @@ void RegEach::revert(Backend& b, const MachineFacts& ctx, const Record& bk) cons
       refuse_undo("the backup record for every subkey of " + parent + " names " + child +
                   ", which is not a direct subkey of it; nothing was changed.");
     }
+    // Only the subkeys the action covers: a planted entry for another child
+    // of the parent would make undo write where apply never did.
+    const std::string leaf = child.substr(child.find_last_of('\\') + 1);
+    if (detail::lower(leaf).rfind(detail::lower(prefix), 0) != 0) {
+      refuse_undo("the backup record for every subkey of " + parent + " names " + child +
+                  ", whose name does not begin with " + prefix + "; nothing was changed.");
+    }
     regs.emplace_back(child, name, value, rtype);
     regs.back()._check_record(rec);
   }

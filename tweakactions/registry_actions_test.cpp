@@ -385,6 +385,11 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
       {"RegEach entry two levels down", std::make_shared<RegEach>(R"(HKCU\Software\App)", "V", 1),
        Record::parse(R"({"items":{"HKCU\\Software\\App\\Parent\\Kid":{"exists":false}}})"),
        "not a direct subkey"},
+      {"RegEach entry beside the prefix",
+       std::make_shared<RegEach>(R"(HKCU\Software\App)", "V", 1, "DWORD", "Tcpip_"),
+       Record::parse(R"({"items":{"HKCU\\Software\\App\\tcpip_A":{"exists":false},)"
+                     R"("HKCU\\Software\\App\\Key":{"exists":false,"created_top":null}}})"),
+       "does not begin with Tcpip_"},
       {"RegEach child record with a foreign created_top",
        std::make_shared<RegEach>(R"(HKCU\Software\App)", "V", 1),
        Record::parse(R"({"items":{"HKCU\\Software\\App\\Key":{"exists":true,"value":1,"type":4},)"

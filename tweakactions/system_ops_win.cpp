@@ -280,8 +280,12 @@ class WinSystemOps : public SystemOps {
     }
     std::wstring cmd = wide(command_line);
     PROCESS_INFORMATION pi{};
+    // In the system folder, not the caller's current one, which the child
+    // would otherwise search first for what it starts in turn.
+    const std::wstring folder = wide(windir + "\\System32");
     const BOOL ok = CreateProcessW(app.empty() ? nullptr : app.c_str(), cmd.data(), nullptr,
-                                   nullptr, TRUE, flags, nullptr, nullptr, &si.StartupInfo, &pi);
+                                   nullptr, TRUE, flags, nullptr, folder.c_str(), &si.StartupInfo,
+                                   &pi);
     const DWORD err = GetLastError();
     if (si.lpAttributeList) DeleteProcThreadAttributeList(attrs);
     CloseHandle(nul);

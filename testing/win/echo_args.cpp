@@ -10,6 +10,10 @@
 //   breakaway FILE   starts "sleep FILE" asking to leave its job (inside the
 //                    job when that is refused), then sleeps 60 s
 //   params ARGS...   prints the parameter text an elevated relaunch would get
+//   background FILE  starts "sleep FILE" holding its output streams, prints
+//                    "started" once the sleeper runs and ends with exit code 7
+//   where            prints its current folder and, on a second line, the
+//                    value of NoDefaultCurrentDirectoryInExePath
 #include <windows.h>
 
 #include <fcntl.h>
@@ -79,6 +83,42 @@ int main(int argc, char** argv) {
     }
     Sleep(60000);
     return 0;
+  }
+  if (mode == "where") {
+    wchar_t dir[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, dir);
+    wchar_t flag[16] = L"";
+    GetEnvironmentVariableW(L"NoDefaultCurrentDirectoryInExePath", flag, 16);
+    std::printf("%ls\n%ls\n", std::wstring(dir, n).c_str(), flag);
+    return 0;
+  }
+  if (mode == "background" && argc > 2) {
+    wchar_t self[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring file(argv[2], argv[2] + std::strlen(argv[2]));  // ASCII test paths
+    std::wstring line = L"\"" + std::wstring(self, n) + L"\" sleep \"" + file + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+      return 3;
+    }
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    for (int i = 0; i < 400; ++i) {
+      std::ifstream f(argv[2]);
+      DWORD pid = 0;
+      if (f >> pid) break;
+      Sleep(50);
+    }
+    std::fputs("started\n", stdout);
+    std::fflush(stdout);
+    return 7;
   }
   if (mode == "breakaway" && argc > 2) {
     wchar_t self[MAX_PATH];

@@ -1,8 +1,7 @@
 // A scripted stand-in for a Windows tool that is missing or only a stub under
-// Wine (PowerShell, powercfg, schtasks, ...). Copied next to a test under the
-// tool's name, it is found before the system's own (a program's own folder
-// and the current folder come first in the search). It answers from the
-// folder that VANTREL_FAKE_DIR names, by its own base name NAME:
+// Wine (PowerShell, powercfg, schtasks, ...). Copied under the tool's name into
+// a folder that a test hands the backend as its tool folder. It answers from
+// the folder that VANTREL_FAKE_DIR names, by its own base name NAME:
 //   NAME.log  its arguments are appended, one per line, then a line "--"
 //   NAME.out  printed byte for byte (nothing when missing)
 //   NAME.code its exit code (0 when missing)
