@@ -51,6 +51,12 @@ struct HttpResponse {
   std::string body;
 };
 
+// The HTTPS library's own name, for the self-check's report.
+inline constexpr const char* HTTP_LIBRARY = "libcurl";
+// Makes sure the HTTPS library is there and can do TLS; throws HttpError
+// with the reason when not.
+void http_library_check();
+
 // "cacert.pem" in the running executable's folder.
 std::filesystem::path ca_bundle_path();
 

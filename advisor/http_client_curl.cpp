@@ -294,6 +294,16 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
   }
 }
 
+void http_library_check() {
+  global_init();
+  const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+  if (v == nullptr || (v->features & CURL_VERSION_SSL) == 0) {
+    throw HttpError("libcurl was built without TLS.");
+  }
+  Easy e;
+  if (e.h == nullptr) throw HttpError("libcurl could not start.");
+}
+
 HttpResponse http_request(const HttpRequest& req) {
   HttpResponse res;
   res.status = http_stream(

@@ -6,6 +6,8 @@ namespace vantrel {
 
 const bool HTTPS_AVAILABLE = false;
 
+void http_library_check() { throw HttpError("HTTPS is not available in this build."); }
+
 HttpResponse http_request(const HttpRequest&) {
   throw HttpError("HTTPS is not available in this build.");
 }

@@ -4,15 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench_data_dir.h"
 #include "catalog/catalog.h"
 #include "engine/engine.h"
 #include "entry/demo_seed.h"
@@ -22,30 +19,8 @@
 namespace vantrel {
 namespace {
 
-// The data folder of a bench run lives in a folder of its own.
-struct BenchDataDir {
-  std::filesystem::path dir;
-  std::optional<std::string> old;
-  BenchDataDir() {
-    if (const char* v = std::getenv("TMPDIR")) old = v;
-    dir = std::filesystem::temp_directory_path() /
-          ("vantrel_catalog_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~BenchDataDir() {
-    if (old) {
-      setenv("TMPDIR", old->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
 void BM_StatusOfTheWholeCatalog(benchmark::State& state) {
-  BenchDataDir data;
+  BenchDataDir data("vantrel_catalog_bench_");
   Engine e(TWEAKS(), std::make_unique<SimBackend>(demo_seed()));
   for (auto _ : state) {
     for (const Tweak* t : e.tweaks) benchmark::DoNotOptimize(e.status(*t));
@@ -55,7 +30,7 @@ void BM_StatusOfTheWholeCatalog(benchmark::State& state) {
 BENCHMARK(BM_StatusOfTheWholeCatalog)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyThenUndoEveryReversibleTweak(benchmark::State& state) {
-  BenchDataDir data;
+  BenchDataDir data("vantrel_catalog_bench_");
   Engine e(TWEAKS(), std::make_unique<SimBackend>(demo_seed()));
   std::vector<const Tweak*> two_way;
   for (const Tweak* t : e.tweaks) {

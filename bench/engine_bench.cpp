@@ -3,15 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench_data_dir.h"
 #include "engine/engine.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/sim_backend.h"
@@ -19,27 +16,6 @@
 
 namespace vantrel {
 namespace {
-
-// The data folder of a bench run lives in a folder of its own.
-struct BenchDataDir {
-  std::filesystem::path dir;
-  std::optional<std::string> old;
-  BenchDataDir() {
-    if (const char* v = std::getenv("TMPDIR")) old = v;
-    dir = std::filesystem::temp_directory_path() / ("vantrel_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~BenchDataDir() {
-    if (old) {
-      setenv("TMPDIR", old->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
 
 std::vector<Tweak> registry_tweaks(int n) {
   std::vector<Tweak> list;
@@ -58,7 +34,7 @@ std::vector<Tweak> registry_tweaks(int n) {
 }
 
 void BM_StatusOfEveryTweak(benchmark::State& state) {
-  BenchDataDir data;
+  BenchDataDir data("vantrel_bench_");
   Engine e(registry_tweaks(static_cast<int>(state.range(0))), std::make_unique<SimBackend>());
   for (const Tweak* t : e.tweaks) {
     if (std::stoi(t->id.substr(1)) % 2) e.apply({t}, {}, false);  // half of them applied
@@ -71,7 +47,7 @@ void BM_StatusOfEveryTweak(benchmark::State& state) {
 BENCHMARK(BM_StatusOfEveryTweak)->Arg(463);
 
 void BM_ApplyThenUndo(benchmark::State& state) {
-  BenchDataDir data;
+  BenchDataDir data("vantrel_bench_");
   Engine e(registry_tweaks(static_cast<int>(state.range(0))), std::make_unique<SimBackend>());
   for (auto _ : state) {
     ApplyResult r = e.apply(e.tweaks, {}, false);

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
-#include "catalog/group_test_support.h"
+#include "catalog/catalog_test_support.h"
 
 namespace vantrel {
 namespace {
 
-using catalog_test::described;
-using catalog_test::find;
-using catalog_test::pick;
-using catalog_test::totals;
+using namespace catalog_test;
 using Totals = std::map<std::string, int>;
 using Ids = std::vector<std::string>;
 
@@ -197,15 +194,7 @@ TEST(AiAdsUpdate, ValuesThatAreEasyToGetWrong) {
 }
 
 TEST(AiAdsUpdate, FitTheirWindowsGeneration) {
-  const auto s = segment();
-  MachineFacts w10, w11;
-  w10.win11 = false;
-  w11.win11 = true;
-  Ids only11, only10;
-  for (const Tweak* t : s.tweaks) {
-    if (!t->fits(w10)) only11.push_back(t->id);
-    if (!t->fits(w11)) only10.push_back(t->id);
-  }
+  const auto [only11, only10] = catalog_test::not_fitting(segment().tweaks);
   EXPECT_EQ(only11, (Ids{"copilot_off", "recall_off", "clicktodo_off", "start_reco",
                          "start_account_notify", "widgets_off", "chat_icon", "wu_not_asap"}));
   EXPECT_EQ(only10, (Ids{"news_interests", "meet_now", "people_bar"}));
@@ -245,7 +234,7 @@ TEST(AiAdsUpdate, OpposingUpdateRowsSeeEachOther) {
   testing::TempDir dir;
   const auto s = segment();
   Engine e({*find(s.tweaks, "wu_notify"), *find(s.tweaks, "wu_off")},
-           catalog_test::seeded_pc(s.tweaks, false));
+           catalog_test::seeded_pc(s.tweaks, catalog_test::Pc::Empty));
   const Tweak* notify = e.by_id.at("wu_notify");
   const Tweak* off = e.by_id.at("wu_off");
   ASSERT_EQ(e.apply({notify}, {}, false).ok, Ids{"wu_notify"});
@@ -255,11 +244,11 @@ TEST(AiAdsUpdate, OpposingUpdateRowsSeeEachOther) {
 }
 
 TEST(AiAdsUpdate, EveryTweakAppliesAndUndoesToTheSamePc) {
-  catalog_test::round_trip(segment().tweaks, false);
+  catalog_test::round_trip(segment().tweaks, catalog_test::Pc::Empty);
 }
 
 TEST(AiAdsUpdate, EveryTweakUndoesToTheOldValuesOfALivedInPc) {
-  catalog_test::round_trip(segment().tweaks, true);
+  catalog_test::round_trip(segment().tweaks, catalog_test::Pc::LivedIn);
 }
 
 }  // namespace

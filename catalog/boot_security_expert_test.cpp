@@ -2,16 +2,12 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_build.h"
-#include "catalog/segment_test_support.h"
+#include "catalog/catalog_test_support.h"
 
 namespace vantrel {
 namespace {
 
-using segment_test::ids;
-using segment_test::of_cats;
-using segment_test::Pc;
-using segment_test::Rig;
-using segment_test::tally;
+using namespace catalog_test;
 
 using V = std::vector<std::string>;
 using Tally = std::map<std::string, int>;
@@ -19,7 +15,7 @@ using Tally = std::map<std::string, int>;
 std::vector<const Tweak*> segment() {
   // wu_off is of category "expert" too but stands with the update tweaks.
   std::vector<const Tweak*> out;
-  for (const Tweak* t : of_cats({"boot", "logon", "edge", "security", "expert"})) {
+  for (const Tweak* t : pick({"boot", "logon", "edge", "security", "expert"}).tweaks) {
     if (t->id != "wu_off") out.push_back(t);
   }
   return out;
@@ -28,7 +24,7 @@ std::vector<const Tweak*> segment() {
 TEST(BootSecurityExpert, Figures) {
   const auto ts = segment();
   EXPECT_EQ(
-      tally(ts),
+      totals(ts, Fields::All),
       (Tally{
           {"tweaks", 58},       {"cat:boot", 10},    {"cat:logon", 6},      {"cat:edge", 17},
           {"cat:security", 16}, {"cat:expert", 9},   {"tier:safe", 36},     {"tier:moderate", 12},
@@ -37,7 +33,7 @@ TEST(BootSecurityExpert, Figures) {
           {"actions", 69},      {"kind:reg", 57},    {"reg:DWORD", 56},     {"reg:SZ", 1},
           {"kind:cmd", 7},      {"kind:service", 3}, {"kind:feature", 2},
       }));
-  EXPECT_TRUE(segment_test::contiguous(ts));
+  EXPECT_TRUE(catalog_test::contiguous(ts));
 
   // The figures of each category.
   auto cat = [&](const char* c) {
@@ -45,7 +41,7 @@ TEST(BootSecurityExpert, Figures) {
     for (const Tweak* t : ts) {
       if (t->cat == c) in.push_back(t);
     }
-    Tally m = tally(in);
+    Tally m = totals(in, Fields::All);
     Tally kept;  // the columns of the per-category table
     for (const auto& [k, n] : m) {
       if (k.starts_with("tier:") || k == "rec" || k == "reboot:reboot" ||
@@ -88,15 +84,9 @@ TEST(BootSecurityExpert, Figures) {
                                   {"kind:cmd", 2}}));
 
   V empty_desc;
+  catalog_test::expect_undoable_with_plain_commands(ts);
   for (const Tweak* t : ts) {
-    EXPECT_TRUE(t->reversible()) << t->id;
     if (t->desc.empty()) empty_desc.push_back(t->id);
-    for (const auto& a : t->actions) {
-      if (const auto* c = dynamic_cast<const Cmd*>(a.get())) {
-        EXPECT_TRUE(c->revert_cmd && !c->revert_cmd->empty()) << t->id;
-        EXPECT_EQ(c->ok_codes, std::vector<std::int64_t>{0}) << t->id;
-      }
-    }
   }
   EXPECT_EQ(empty_desc,
             (V{"bsod_params", "no_restart_apps", "no_first_logon_anim", "lock_camera_off",
@@ -125,7 +115,7 @@ TEST(BootSecurityExpert, ExactlyTheExpertTweaksCarryAWarning) {
 
 TEST(BootSecurityExpert, IdsAtTheBoundariesAndAroundTheEdgeFamily) {
   const auto ts = segment();
-  const auto all = ids(ts);
+  const auto all = ids_of(ts);
   ASSERT_EQ(all.size(), 58u);
   const std::pair<std::size_t, const char*> at[] = {
       {0, "fast_startup_off"}, {9, "recovery_off"},     {10, "no_lock_screen"},
@@ -133,9 +123,9 @@ TEST(BootSecurityExpert, IdsAtTheBoundariesAndAroundTheEdgeFamily) {
       {48, "remote_reg_off"},  {49, "x_uac_quiet"},     {57, "x_firewall_off"},
   };
   for (const auto& [i, id] : at) EXPECT_EQ(all[i], id) << i;
-  EXPECT_EQ(segment_test::ids_from(ts, "hide_last_user", 2),
+  EXPECT_EQ(catalog_test::ids_from(ts, "hide_last_user", 2),
             (V{"hide_last_user", "edge_startupboostenabled"}));
-  EXPECT_EQ(segment_test::ids_from(ts, "edge_promotionaltabsenabled", 3),
+  EXPECT_EQ(catalog_test::ids_from(ts, "edge_promotionaltabsenabled", 3),
             (V{"edge_promotionaltabsenabled", "edge_update_svc", "smb1_off"}));
   std::set<std::string> unique(all.begin(), all.end());
   EXPECT_EQ(unique.size(), all.size());
@@ -182,7 +172,7 @@ TEST(BootSecurityExpert, EdgePolicyFamily) {
   };
   V want_ids;
   for (const auto& r : rows) want_ids.push_back(r.id);
-  EXPECT_EQ(segment_test::ids_from(segment(), "edge_startupboostenabled", 16), want_ids);
+  EXPECT_EQ(catalog_test::ids_from(segment(), "edge_startupboostenabled", 16), want_ids);
   Rig rig(want_ids);
   for (const auto& r : rows) {
     const Tweak& t = rig.tweak(r.id);
@@ -212,12 +202,7 @@ TEST(BootSecurityExpert, EdgePolicyFamily) {
 
 TEST(BootSecurityExpert, ValuesAsStored) {
   const std::string lsa = R"(HKLM\SYSTEM\CurrentControlSet\Control\Lsa)";
-  const struct {
-    const char* id;
-    std::string path;
-    const char* name;
-    RegValue want;
-  } cases[] = {
+  const std::vector<StoredValue> cases = {
       {"x_smartscreen_off",
        catalog::PW + R"(\System)",
        "EnableSmartScreen",
@@ -262,21 +247,11 @@ TEST(BootSecurityExpert, ValuesAsStored) {
        "CrashDumpEnabled",
        {std::uint64_t{3}, REG_DWORD_T}},
   };
-  V apply_ids;
-  for (const auto& c : cases) {
-    if (std::find(apply_ids.begin(), apply_ids.end(), c.id) == apply_ids.end()) {
-      apply_ids.push_back(c.id);
-    }
-  }
+  const V apply_ids = distinct_ids(cases);
   Rig rig(apply_ids);
   auto r = rig.apply();
   EXPECT_EQ(r.ok, apply_ids);
-  for (const auto& c : cases) {
-    auto got = rig.sim->reg_get(c.path, c.name);
-    ASSERT_TRUE(got) << c.id << " " << c.name;
-    EXPECT_EQ(got->data, c.want.data) << c.id << " " << c.name;
-    EXPECT_EQ(got->type, c.want.type) << c.id << " " << c.name;
-  }
+  expect_stored(*rig.sim, cases);
   for (const auto& id : apply_ids) EXPECT_EQ(rig.status(id), STATUS_APPLIED) << id;
 }
 
@@ -319,16 +294,7 @@ TEST(BootSecurityExpert, CommandTweaksRunTheirTextsAndAreNeverSkipped) {
       {"x_firewall_off", R"(netsh advfirewall set allprofiles state off)",
        R"(netsh advfirewall set allprofiles state on)"},
   };
-  for (const auto& c : cases) {
-    Rig rig(V{c.id});
-    EXPECT_EQ(rig.status(c.id), STATUS_UNKNOWN) << c.id;
-    auto first = rig.apply();
-    auto second = rig.apply();
-    EXPECT_EQ(first.ok, V{c.id});
-    EXPECT_EQ(second.ok, V{c.id}) << c.id << " skipped as already applied";
-    EXPECT_EQ(rig.undo(second), 1);
-    EXPECT_EQ(rig.sim->commands, (V{c.apply, c.apply, c.undo})) << c.id;
-  }
+  for (const auto& c : cases) catalog_test::expect_command_tweak(c.id, c.apply, c.undo);
 }
 
 TEST(BootSecurityExpert, ServicesAndFeaturesOnASeededPc) {
@@ -353,13 +319,7 @@ TEST(BootSecurityExpert, ServicesAndFeaturesOnASeededPc) {
 }
 
 TEST(BootSecurityExpert, EveryTweakAppliesAndUndoesExactly) {
-  for (const Tweak* t : segment()) {
-    SCOPED_TRACE(t->id);
-    segment_test::expect_round_trip({t}, Pc::Empty);
-    segment_test::expect_round_trip({t}, Pc::LivedIn);
-  }
-  segment_test::expect_round_trip(segment(), Pc::Empty);
-  segment_test::expect_round_trip(segment(), Pc::LivedIn);
+  catalog_test::expect_round_trips(segment());
 }
 
 }  // namespace

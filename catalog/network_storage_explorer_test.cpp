@@ -2,23 +2,20 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_build.h"
-#include "catalog/segment_test_support.h"
+#include "catalog/catalog_test_support.h"
 
 namespace vantrel {
 namespace {
 
-using segment_test::ids;
-using segment_test::of_cats;
-using segment_test::Pc;
-using segment_test::Rig;
+using namespace catalog_test;
 
 using V = std::vector<std::string>;
 
-std::vector<const Tweak*> segment() { return of_cats({"network", "storage", "explorer"}); }
+std::vector<const Tweak*> segment() { return pick({"network", "storage", "explorer"}).tweaks; }
 
 TEST(NetworkStorageExplorer, Figures) {
   const auto ts = segment();
-  EXPECT_EQ(segment_test::tally(ts),
+  EXPECT_EQ(catalog_test::totals(ts, Fields::All),
             (std::map<std::string, int>{
                 {"tweaks", 47},       {"cat:network", 11},  {"cat:storage", 9},
                 {"cat:explorer", 27}, {"tier:safe", 35},    {"tier:moderate", 12},
@@ -29,20 +26,12 @@ TEST(NetworkStorageExplorer, Figures) {
                 {"reg:SZ", 2},        {"kind:cmd", 6},      {"kind:regdelkey", 4},
                 {"kind:regeach", 1},
             }));
-  EXPECT_TRUE(segment_test::contiguous(ts));
-  for (const Tweak* t : ts) {
-    EXPECT_TRUE(t->reversible()) << t->id;
-    for (const auto& a : t->actions) {
-      if (const auto* c = dynamic_cast<const Cmd*>(a.get())) {
-        EXPECT_TRUE(c->revert_cmd && !c->revert_cmd->empty()) << t->id;
-        EXPECT_EQ(c->ok_codes, std::vector<std::int64_t>{0}) << t->id;
-      }
-    }
-  }
+  EXPECT_TRUE(catalog_test::contiguous(ts));
+  catalog_test::expect_undoable_with_plain_commands(ts);
 }
 
 TEST(NetworkStorageExplorer, IdsAtTheCategoryBoundaries) {
-  const auto all = ids(segment());
+  const auto all = ids_of(segment());
   ASSERT_EQ(all.size(), 47u);
   const std::pair<std::size_t, const char*> at[] = {
       {0, "net_throttle"},     {1, "tcp_autotune"},     {10, "net_autosetup_off"},
@@ -65,12 +54,7 @@ TEST(NetworkStorageExplorer, IdsAtTheCategoryBoundaries) {
 TEST(NetworkStorageExplorer, ValuesAsStored) {
   const std::string fs = catalog::FS;
   const std::string wifi = R"(HKLM\SOFTWARE\Microsoft\PolicyManager\default\WiFi\)";
-  struct Case {
-    const char* id;
-    std::string path;
-    const char* name;
-    RegValue want;
-  } cases[] = {
+  const std::vector<StoredValue> cases = {
       {"net_throttle",
        catalog::MMCSS,
        "NetworkThrottlingIndex",
@@ -109,22 +93,12 @@ TEST(NetworkStorageExplorer, ValuesAsStored) {
        {std::string("%s.lnk"), REG_SZ_T}},
       {"long_paths", fs, "LongPathsEnabled", {std::uint64_t{1}, REG_DWORD_T}},
   };
-  V apply_ids;
-  for (const auto& c : cases) {
-    if (std::find(apply_ids.begin(), apply_ids.end(), c.id) == apply_ids.end()) {
-      apply_ids.push_back(c.id);
-    }
-  }
+  const V apply_ids = distinct_ids(cases);
   Rig rig(apply_ids);
   auto r = rig.apply();
   EXPECT_TRUE(r.failed.empty());
-  for (const auto& c : cases) {
-    auto got = rig.sim->reg_get(c.path, c.name);
-    ASSERT_TRUE(got) << c.id << " " << c.name;
-    EXPECT_EQ(got->data, c.want.data) << c.id << " " << c.name;
-    EXPECT_EQ(got->type, c.want.type) << c.id << " " << c.name;
-    EXPECT_EQ(rig.status(c.id), STATUS_APPLIED) << c.id;
-  }
+  expect_stored(*rig.sim, cases);
+  for (const auto& c : cases) EXPECT_EQ(rig.status(c.id), STATUS_APPLIED) << c.id;
   // Both named "value", lower case, as written.
   const auto& wifi_reg = dynamic_cast<const Reg&>(*rig.tweak("wifi_sense").actions[1]);
   EXPECT_EQ(wifi_reg.name, "value");
@@ -149,16 +123,7 @@ TEST(NetworkStorageExplorer, CommandTweaksRunTheirTextsAndAreNeverSkipped) {
       {"hibernate_off", R"(powercfg /hibernate off)", R"(powercfg /hibernate on)"},
       {"compact_os", R"(compact /CompactOS:always)", R"(compact /CompactOS:never)"},
   };
-  for (const auto& c : cases) {
-    Rig rig(V{c.id});
-    EXPECT_EQ(rig.status(c.id), STATUS_UNKNOWN) << c.id;
-    auto first = rig.apply();
-    auto second = rig.apply();
-    EXPECT_EQ(first.ok, V{c.id});
-    EXPECT_EQ(second.ok, V{c.id}) << c.id << " skipped as already applied";
-    EXPECT_EQ(rig.undo(second), 1);
-    EXPECT_EQ(rig.sim->commands, (V{c.apply, c.apply, c.undo})) << c.id;
-  }
+  for (const auto& c : cases) catalog_test::expect_command_tweak(c.id, c.apply, c.undo);
 }
 
 TEST(NetworkStorageExplorer, KeyDeletionsComeBackExactly) {
@@ -244,23 +209,11 @@ TEST(NetworkStorageExplorer, PerAdapterValue) {
 }
 
 TEST(NetworkStorageExplorer, EveryTweakAppliesAndUndoesExactly) {
-  for (const Tweak* t : segment()) {
-    SCOPED_TRACE(t->id);
-    segment_test::expect_round_trip({t}, Pc::Empty);
-    segment_test::expect_round_trip({t}, Pc::LivedIn);
-  }
-  segment_test::expect_round_trip(segment(), Pc::Empty);
-  segment_test::expect_round_trip(segment(), Pc::LivedIn);
+  catalog_test::expect_round_trips(segment());
 }
 
 TEST(NetworkStorageExplorer, WindowsVersionFilter) {
-  MachineFacts w10, w11;
-  w11.win11 = true;
-  V not_on_10, not_on_11;
-  for (const Tweak* t : segment()) {
-    if (!t->fits(w10)) not_on_10.push_back(t->id);
-    if (!t->fits(w11)) not_on_11.push_back(t->id);
-  }
+  const auto [not_on_10, not_on_11] = catalog_test::not_fitting(segment());
   EXPECT_EQ(not_on_11, (V{"wifi_sense", "no_3d_objects"}));
   EXPECT_EQ(not_on_10, (V{"no_gallery", "no_home", "compact_view", "snap_flyout_off"}));
 }

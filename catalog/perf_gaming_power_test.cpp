@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
-#include "catalog/group_test_support.h"
+#include "catalog/catalog_test_support.h"
 
 namespace vantrel {
 namespace {
 
-using catalog_test::described;
-using catalog_test::find;
-using catalog_test::pick;
-using catalog_test::totals;
+using namespace catalog_test;
 using Totals = std::map<std::string, int>;
 using Ids = std::vector<std::string>;
 
@@ -167,7 +164,8 @@ struct Pc {
   explicit Pc(const char* id, bool with_interfaces = true)
       : e({*find(segment().tweaks, id)}, with_pc(id, with_interfaces)) {}
   static std::unique_ptr<Backend> with_pc(const char* id, bool with_interfaces) {
-    std::unique_ptr<Backend> pc = catalog_test::seeded_pc({find(segment().tweaks, id)}, false);
+    std::unique_ptr<Backend> pc =
+        catalog_test::seeded_pc({find(segment().tweaks, id)}, catalog_test::Pc::Empty);
     if (!with_interfaces) pc->key_delete_tree(INTERFACES);
     return pc;
   }
@@ -272,7 +270,7 @@ TEST(PerfGamingPower, SharedValueGoesBackToWhatEachTweakSaw) {
   testing::TempDir dir;
   const auto s = segment();
   Engine e({*find(s.tweaks, "game_dvr_off"), *find(s.tweaks, "gamebar_off")},
-           catalog_test::seeded_pc(s.tweaks, false));
+           catalog_test::seeded_pc(s.tweaks, catalog_test::Pc::Empty));
   const std::string dvr = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\GameDVR)";
   e.b->reg_set(dvr, "AppCaptureEnabled", std::uint64_t{1}, REG_DWORD_T);
   ASSERT_EQ(e.apply({e.by_id.at("game_dvr_off")}, {}, false).ok, Ids{"game_dvr_off"});
@@ -284,11 +282,11 @@ TEST(PerfGamingPower, SharedValueGoesBackToWhatEachTweakSaw) {
 }
 
 TEST(PerfGamingPower, EveryTweakAppliesAndUndoesToTheSamePc) {
-  catalog_test::round_trip(segment().tweaks, false);
+  catalog_test::round_trip(segment().tweaks, catalog_test::Pc::Empty);
 }
 
 TEST(PerfGamingPower, EveryTweakUndoesToTheOldValuesOfALivedInPc) {
-  catalog_test::round_trip(segment().tweaks, true);
+  catalog_test::round_trip(segment().tweaks, catalog_test::Pc::LivedIn);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.h"
-#include "catalog/group_test_support.h"
+#include "catalog/catalog_test_support.h"
 
 namespace vantrel {
 namespace {
 
-using catalog_test::described;
-using catalog_test::pick;
-using catalog_test::totals;
+using namespace catalog_test;
 using Totals = std::map<std::string, int>;
 using Ids = std::vector<std::string>;
 
@@ -173,11 +171,11 @@ TEST(PrivacyPermissions, PresetsTakeTheirShareOfTheRows) {
 }
 
 TEST(PrivacyPermissions, EveryTweakAppliesAndUndoesToTheSamePc) {
-  catalog_test::round_trip(segment().tweaks, false);
+  catalog_test::round_trip(segment().tweaks, catalog_test::Pc::Empty);
 }
 
 TEST(PrivacyPermissions, EveryTweakUndoesToTheOldValuesOfALivedInPc) {
-  catalog_test::round_trip(segment().tweaks, true);
+  catalog_test::round_trip(segment().tweaks, catalog_test::Pc::LivedIn);
 }
 
 }  // namespace

@@ -2,20 +2,17 @@
 
 #include "catalog/catalog.h"
 #include "catalog/catalog_build.h"
-#include "catalog/segment_test_support.h"
+#include "catalog/catalog_test_support.h"
 
 namespace vantrel {
 namespace {
 
-using segment_test::ids;
-using segment_test::of_cats;
-using segment_test::Pc;
-using segment_test::Rig;
+using namespace catalog_test;
 
 using V = std::vector<std::string>;
 
 std::vector<const Tweak*> segment() {
-  return of_cats({"taskbar", "context", "visual", "notify", "input"});
+  return pick({"taskbar", "context", "visual", "notify", "input"}).tweaks;
 }
 
 // The stored letter case of a value's name, or "" when the key lacks it.
@@ -31,7 +28,7 @@ std::string stored_name(const SimBackend& sim, const std::string& path, const st
 
 TEST(TaskbarVisualInput, Figures) {
   const auto ts = segment();
-  EXPECT_EQ(segment_test::tally(ts),
+  EXPECT_EQ(catalog_test::totals(ts, Fields::All),
             (std::map<std::string, int>{
                 {"tweaks", 51},          {"cat:taskbar", 16},  {"cat:context", 6},
                 {"cat:visual", 11},      {"cat:notify", 7},    {"cat:input", 11},
@@ -42,7 +39,7 @@ TEST(TaskbarVisualInput, Figures) {
                 {"reg:DWORD", 40},       {"reg:SZ", 22},       {"reg:BINARY", 1},
                 {"kind:regkey", 1},
             }));
-  EXPECT_TRUE(segment_test::contiguous(ts));
+  EXPECT_TRUE(catalog_test::contiguous(ts));
   V notify_tagged;
   for (const Tweak* t : ts) {
     EXPECT_TRUE(t->reversible()) << t->id;
@@ -57,7 +54,7 @@ TEST(TaskbarVisualInput, Figures) {
 }
 
 TEST(TaskbarVisualInput, IdsAtTheBoundariesAndAroundTheContextFamily) {
-  const auto all = ids(segment());
+  const auto all = ids_of(segment());
   ASSERT_EQ(all.size(), 51u);
   const std::pair<std::size_t, const char*> at[] = {
       {0, "tb_left"},         {15, "start_no_live_tiles"},  {16, "ctx_classic"},
@@ -65,7 +62,7 @@ TEST(TaskbarVisualInput, IdsAtTheBoundariesAndAroundTheContextFamily) {
       {39, "snd_no_ducking"}, {40, "mouse_accel_off"},      {50, "narrator_hotkey"},
   };
   for (const auto& [i, id] : at) EXPECT_EQ(all[i], id) << i;
-  EXPECT_EQ(segment_test::ids_from(segment(), "start_no_live_tiles", 8),
+  EXPECT_EQ(catalog_test::ids_from(segment(), "start_no_live_tiles", 8),
             (V{"start_no_live_tiles", "ctx_classic", "ctx_cast_to_device", "ctx_share",
                "ctx_give_access_to", "ctx_restore_previous_versions", "ctx_include_in_library",
                "vis_best_perf"}));
@@ -173,12 +170,7 @@ TEST(TaskbarVisualInput, TextValuesStayText) {
       {"vis_best_perf", catalog::DESK, "DragFullWindows", "0"},
       {"vis_no_min_anim", catalog::DESK + R"(\WindowMetrics)", "MinAnimate", "0"},
   };
-  V apply_ids;
-  for (const auto& c : cases) {
-    if (std::find(apply_ids.begin(), apply_ids.end(), c.id) == apply_ids.end()) {
-      apply_ids.push_back(c.id);
-    }
-  }
+  const V apply_ids = distinct_ids(cases);
   Rig rig(apply_ids);
   for (const auto& c : cases) {
     rig.sim->reg_set(c.path, c.name, std::uint64_t{std::stoull(c.text)}, REG_DWORD_T);
@@ -186,12 +178,10 @@ TEST(TaskbarVisualInput, TextValuesStayText) {
   for (const auto& id : apply_ids) EXPECT_EQ(rig.status(id), STATUS_NOT_APPLIED) << id;
   auto r = rig.apply();
   EXPECT_EQ(r.ok, apply_ids);
-  for (const auto& c : cases) {
-    auto v = rig.sim->reg_get(c.path, c.name);
-    ASSERT_TRUE(v) << c.id << " " << c.name;
-    EXPECT_EQ(v->data, RegData(std::string(c.text))) << c.id << " " << c.name;
-    EXPECT_EQ(v->type, REG_SZ_T) << c.id << " " << c.name;
-  }
+  std::vector<StoredValue> as_text;
+  for (const auto& c : cases)
+    as_text.push_back({c.id, c.path, c.name, {std::string(c.text), REG_SZ_T}});
+  expect_stored(*rig.sim, as_text);
   for (const auto& id : apply_ids) EXPECT_EQ(rig.status(id), STATUS_APPLIED) << id;
   // numlock_boot: the default profile first, then the current user.
   const auto& numlock = rig.tweak("numlock_boot").actions;
@@ -231,23 +221,11 @@ TEST(TaskbarVisualInput, TheLaterSearchBoxTweakWins) {
 }
 
 TEST(TaskbarVisualInput, EveryTweakAppliesAndUndoesExactly) {
-  for (const Tweak* t : segment()) {
-    SCOPED_TRACE(t->id);
-    segment_test::expect_round_trip({t}, Pc::Empty);
-    segment_test::expect_round_trip({t}, Pc::LivedIn);
-  }
-  segment_test::expect_round_trip(segment(), Pc::Empty);
-  segment_test::expect_round_trip(segment(), Pc::LivedIn);
+  catalog_test::expect_round_trips(segment());
 }
 
 TEST(TaskbarVisualInput, WindowsVersionFilter) {
-  MachineFacts w10, w11;
-  w11.win11 = true;
-  V not_on_10, not_on_11;
-  for (const Tweak* t : segment()) {
-    if (!t->fits(w10)) not_on_10.push_back(t->id);
-    if (!t->fits(w11)) not_on_11.push_back(t->id);
-  }
+  const auto [not_on_10, not_on_11] = catalog_test::not_fitting(segment());
   EXPECT_EQ(not_on_11, (V{"tb_small_icons", "tb_all_tray", "start_no_live_tiles"}));
   EXPECT_EQ(not_on_10, (V{"tb_left", "tb_end_task", "start_more_pins", "start_no_most_used",
                           "start_no_reco_section", "ctx_classic"}));

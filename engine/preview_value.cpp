@@ -14,27 +14,10 @@ std::string bytes_literal(const Bytes& data) {
     has_single |= c == '\'';
     has_double |= c == '"';
   }
-  char quote = has_single && !has_double ? '"' : '\'';
+  const char quote = repr_quote(has_single, has_double);
   std::string out = "b";
   out += quote;
-  for (auto c : data) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == static_cast<std::uint8_t>(quote)) {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c >= 0x20 && c <= 0x7E) {
-      out += static_cast<char>(c);
-    } else {
-      out += fmt::format("\\x{:02x}", c);
-    }
-  }
+  for (auto c : data) append_repr_byte(out, c, quote);
   out += quote;
   return out;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,7 +89,7 @@ TEST(DemoSeed, EverySeededAppHasItsRemovalTweak) {
     for (const Tweak& t : TWEAKS()) {
       for (const auto& a : t.actions) {
         if (const auto* x = dynamic_cast<const Appx*>(a.get())) {
-          matched = matched || std::regex_match(name, x->_rx());
+          matched = matched || x->_matches(name);
         }
       }
     }

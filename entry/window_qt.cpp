@@ -1,5 +1,7 @@
+// The window face of a build with the window.
 #include <memory>
 
+#include "advisor/server.h"
 #include "catalog/catalog.h"
 #include "engine/engine.h"
 #include "entry/demo_seed.h"
@@ -18,7 +20,10 @@ int run_window(bool simulate) {
   std::unique_ptr<Backend> backend;
   if (simulate) backend = std::make_unique<SimBackend>(demo_seed());
   auto engine = std::make_unique<Engine>(TWEAKS(), std::move(backend));
-  return run_gui(std::move(engine), nullptr);
+  // The simulated PC's advisor gets the fixed answer, never the network.
+  auto client = simulate ? std::make_shared<ChatClient>(DemoClient{})
+                         : std::make_shared<ChatClient>(ServerClient{});
+  return run_gui(std::move(engine), std::move(client));
 }
 
 }  // namespace vantrel

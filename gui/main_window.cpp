@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fmt/core.h>
 
+#include "advisor/server.h"
 #include "catalog/catalog.h"
 #include "gui/qt_text.h"
 #include "gui/style.h"
@@ -323,6 +324,7 @@ int run_gui(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client, 
   if (app == nullptr) throw std::runtime_error("The window needs a QApplication.");
   app->setStyleSheet(qs(STYLE));
   if (!engine) engine = std::make_unique<Engine>(TWEAKS());
+  if (!client) client = std::make_shared<ChatClient>(ServerClient());
   int rc = 0;
   {
     MainWindow w(std::move(engine), std::move(client));

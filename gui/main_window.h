@@ -22,6 +22,7 @@
 
 #include "engine/engine.h"
 #include "gui/effects.h"
+#include "gui/updater.h"
 #include "gui/worker.h"
 
 class QCheckBox;
@@ -90,6 +91,8 @@ class MainWindow : public QMainWindow {
   std::function<void(std::any)> _pending;
   // The PC restart, folder opening and file dialogs; tests replace them.
   WindowEffects effects = system_effects();
+  // The feed check, download, installer start and quit; tests replace them.
+  UpdateService updates = system_updates();
 
   // --- widgets (owned through Qt's parent chain) ---
   QListWidget* cats = nullptr;
@@ -185,7 +188,15 @@ class MainWindow : public QMainWindow {
   void save_profile();
   void load_profile();
   void open_folder();
+  // The feed check as a job (not on the simulated PC); `manual` shows the
+  // outcomes other than a newer release in a box too.
   void check_updates(bool manual = false);
+  // The check's end: a failure, up to date, or a release offered in a
+  // question that starts the download job. nullopt counts as a failure.
+  void _update_found(std::optional<UpdateCheck> res, bool manual);
+  // The download's end: a failure is told in a box; a verified installer is
+  // started and the application quits, unless the start fails.
+  void _update_downloaded(std::optional<DownloadOutcome> res);
   // "Restart File Explorer": on the window thread, no question, no job.
   void restart_file_explorer();
 

@@ -37,12 +37,4 @@ void MainWindow::_status_done(std::optional<StatusMap> res) {
   }
 }
 
-void MainWindow::check_updates(bool manual) {
-  if (engine->b->sim()) {
-    if (manual) append_log(u"Simulation: update check skipped."_s);
-    return;
-  }
-  // The feed check job comes with the updater.
-}
-
 }  // namespace vantrel

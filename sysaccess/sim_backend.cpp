@@ -8,7 +8,6 @@
 #include <limits>
 #include <optional>
 #include <random>
-#include <regex>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -692,10 +691,9 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
 CmdResult SimBackend::ps(const std::string& script, double /*timeout*/) {
   record("PS> " + script);
   if (auto pattern = removal_pattern(script)) {
-    std::regex name = package_wildcard(*pattern);
     std::set<std::string> kept;
     for (const auto& n : appx) {
-      if (!std::regex_search(n, name)) kept.insert(n);
+      if (!package_matches(*pattern, n)) kept.insert(n);
     }
     appx = std::move(kept);
   }

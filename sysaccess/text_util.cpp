@@ -154,19 +154,28 @@ std::string error_text(const std::exception_ptr& e) {
   }
 }
 
-std::regex package_wildcard(const std::string& pattern) {
-  static const std::string kSpecial = R"(\^$.|?*+()[]{})";
-  std::string expr = "^";
-  for (char c : pattern) {
-    if (c == '*') {
-      expr += ".*";
+bool package_matches(std::string_view pattern, std::string_view name) {
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  std::size_t p = 0, n = 0;
+  // The last star seen and the name position it was tried at: on a mismatch
+  // the star takes one more character.
+  std::size_t star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && fold(pattern[p]) == fold(name[n])) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
     } else {
-      if (kSpecial.find(c) != std::string::npos) expr += '\\';
-      expr += c;
+      return false;
     }
   }
-  expr += '$';
-  return std::regex(expr, std::regex::ECMAScript | std::regex::icase);
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 }  // namespace vantrel

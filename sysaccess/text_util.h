@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
-#include <regex>
+#include <string_view>
 #include <string>
 
 namespace vantrel {
@@ -36,10 +36,11 @@ void encode_utf8(char32_t cp, std::string& out);
 // std::exception.
 std::string error_text(const std::exception_ptr& e);
 
-// The store-app package pattern as an expression: "*" stands for any run of
-// characters, every other character for itself, the whole name must match,
-// in any letter case. The simulated PC's removal script and the store-app
-// check use this one expression.
-std::regex package_wildcard(const std::string& pattern);
+// Whether the store-app package `name` matches `pattern`: "*" stands for any
+// run of characters, every other character for itself, the whole name must
+// match, ASCII letters in any case. The simulated PC's removal script and the
+// store-app check use this one rule. Linear in practice; no expression is
+// compiled (the status check runs it for every package of every app tweak).
+bool package_matches(std::string_view pattern, std::string_view name);
 
 }  // namespace vantrel

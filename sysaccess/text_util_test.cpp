@@ -33,3 +33,38 @@ TEST(ValidUtf8, BadBytesBecomeOneReplacementEach) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(PackageMatches, StarsLetterCaseAndTheWholeName) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool want;
+  } const cases[] = {
+      {"*CandyCrush*", "king.com.CandyCrushSaga", true},
+      {"microsoft.bingnews", "Microsoft.BingNews", true},
+      {"microsoft.bingnews", "Microsoft.BingNewsBeta", false},
+      {"Microsoft.BingNews*", "Microsoft.BingNews", true},
+      {"A?B", "AxB", false},  // "?" is no wildcard
+      {"A.B", "AxB", false},  // nor is "."
+      {"*", "", true},
+      {"", "", true},
+      {"", "x", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
+      {"*ab", "aab", true},  // the star must give back what it took
+      {"**x**", "yyxyy", true},
+      {"*.Xbox*", "Microsoft.XboxApp", true},
+      {"*.Xbox*", "XboxApp", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(package_matches(c.pattern, c.name), c.want) << c.pattern << " ~ " << c.name;
+  }
+  // Many stars over a long name stay fast (an expression engine backtracks).
+  EXPECT_FALSE(package_matches("*a*a*a*a*a*a*a*a*b", std::string(5000, 'a')));
+}
+
+}  // namespace
+}  // namespace vantrel

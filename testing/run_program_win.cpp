@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "sysaccess/system_info.h"
 #include "sysaccess/win_util.h"
 #include "testing/run_program.h"
+#include "testing/run_program_platform.h"
 
 namespace vantrel::testing {
 namespace {
@@ -18,32 +16,18 @@ HANDLE open_inheritable(const std::wstring& path, DWORD access, DWORD dispositio
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string slurp_and_remove(const std::filesystem::path& p) {
-  std::string text;
-  {
-    std::ifstream in(p, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::error_code ec;
-  std::filesystem::remove(p, ec);
-  return text;
-}
-
 }  // namespace
 
-ProgramRun run_program(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                       double timeout_seconds) {
-  ProgramRun r;
-  static int serial = 0;
-  const auto base = std::filesystem::temp_directory_path() /
-                    ("vantrel_run_" + std::to_string(GetCurrentProcessId()) + "_" +
-                     std::to_string(++serial));
-  const std::filesystem::path out_file = base.wstring() + L".out", err_file = base.wstring() + L".err";
+namespace run_program_platform {
+
+std::uint64_t this_process_id() { return GetCurrentProcessId(); }
+
+std::int64_t run_captured(const std::filesystem::path& exe, const std::vector<std::string>& words,
+                          const std::filesystem::path& out_file,
+                          const std::filesystem::path& err_file, double timeout_seconds) {
   HANDLE in = open_inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
   HANDLE out = open_inheritable(out_file.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err = open_inheritable(err_file.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
-  std::vector<std::string> words = {exe.string()};
-  words.insert(words.end(), args.begin(), args.end());
   std::wstring cmd = win::widen(quote_windows_args(words));
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -59,24 +43,25 @@ ProgramRun run_program(const std::filesystem::path& exe, const std::vector<std::
   CloseHandle(err);
   if (!started) {
     ADD_FAILURE() << "cannot start " << exe << ": " << GetLastError();
-  } else {
-    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout_seconds * 1000)) !=
-        WAIT_OBJECT_0) {
-      TerminateProcess(pi.hProcess, 1);
-      WaitForSingleObject(pi.hProcess, 10000);
-      ADD_FAILURE() << exe << " did not end in time";
-    } else {
-      DWORD code = 0;
-      GetExitCodeProcess(pi.hProcess, &code);
-      r.code = code;
-    }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    return -1;
   }
-  r.out = slurp_and_remove(out_file);
-  r.err = slurp_and_remove(err_file);
-  return r;
+  std::int64_t code = -1;
+  if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout_seconds * 1000)) !=
+      WAIT_OBJECT_0) {
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 10000);
+    ADD_FAILURE() << exe << " did not end in time";
+  } else {
+    DWORD exit_code = 0;
+    GetExitCodeProcess(pi.hProcess, &exit_code);
+    code = exit_code;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
 }
+
+}  // namespace run_program_platform
 
 std::filesystem::path beside_this_program(const std::string& name) {
   std::wstring buf(32768, L'\0');

@@ -12,14 +12,13 @@ using detail::refuse_undo;
 
 Appx::Appx(std::string pattern_) : pattern(std::move(pattern_)) {}
 
-std::regex Appx::_rx() const { return package_wildcard(pattern); }
+bool Appx::_matches(const std::string& name) const { return package_matches(pattern, name); }
 
 Check Appx::check(Backend& b, const MachineFacts&) const {
   const auto names = b.appx_names();
   if (names.empty() && !b.sim()) return Check::Unknown;
-  const std::regex rx = _rx();
   for (const auto& n : names) {
-    if (std::regex_match(n, rx)) return Check::NotApplied;
+    if (_matches(n)) return Check::NotApplied;
   }
   return Check::Applied;
 }

@@ -2,7 +2,6 @@
 // Store-app removal (one-way) and optional Windows features (DISM).
 
 #include <optional>
-#include <regex>
 #include <string>
 
 #include "tweakactions/action.h"
@@ -27,7 +26,7 @@ class Appx : public Action {
   std::string describe() const override;
 
   // The whole-name, case-insensitive wildcard expression of `pattern`.
-  std::regex _rx() const;
+  bool _matches(const std::string& name) const;
 
   const std::string pattern;
 };

@@ -39,10 +39,10 @@ TEST(Appx, PatternTable) {
        {"A?B", "AxB", "Microsoft.BingNews", "Microsoft.BingNewsBeta", "king.com.CandyCrushSaga"}},
   };
   for (const auto& c : cases) {
-    const auto rx = Appx(c.pattern)._rx();
+    const Appx a(c.pattern);
     std::vector<std::string> got;
     for (const auto& n : seed().appx) {
-      if (std::regex_match(n, rx)) got.push_back(n);
+      if (a._matches(n)) got.push_back(n);
     }
     std::sort(got.begin(), got.end());
     auto want = c.matches;

@@ -213,7 +213,7 @@ class Filler {
   static std::string quoted(const std::string& s, bool ascii_only) {
     const bool has_single = s.find('\'') != std::string::npos;
     const bool has_double = s.find('"') != std::string::npos;
-    const char q = (has_single && !has_double) ? '"' : '\'';
+    const char q = repr_quote(has_single, has_double);
     std::string out(1, q);
     char buf[16];
     for (std::size_t i = 0; i < s.size();) {
@@ -236,21 +236,7 @@ class Filler {
         i += len;
         continue;
       }
-      if (c == '\\' || c == static_cast<unsigned char>(q)) {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c == '\t') {
-        out += "\\t";
-      } else if (c == '\n') {
-        out += "\\n";
-      } else if (c == '\r') {
-        out += "\\r";
-      } else if (c < 0x20 || c == 0x7F) {
-        std::snprintf(buf, sizeof buf, "\\x%02x", c);
-        out += buf;
-      } else {
-        out += static_cast<char>(c);
-      }
+      append_repr_byte(out, c, q);
       ++i;
     }
     out += q;
@@ -525,6 +511,27 @@ class Filler {
 };
 
 }  // namespace
+
+char repr_quote(bool has_single, bool has_double) { return has_single && !has_double ? '"' : '\''; }
+
+void append_repr_byte(std::string& out, unsigned char c, char quote) {
+  if (c == '\\' || c == static_cast<unsigned char>(quote)) {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else if (c == '\t') {
+    out += "\\t";
+  } else if (c == '\n') {
+    out += "\\n";
+  } else if (c == '\r') {
+    out += "\\r";
+  } else if (c >= 0x20 && c <= 0x7E) {
+    out += static_cast<char>(c);
+  } else {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+  }
+}
 
 std::string _sub(const std::string& text, const MachineFacts& ctx) {
   if (text.find('{') == std::string::npos) return text;

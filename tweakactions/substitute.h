@@ -42,4 +42,13 @@ std::string _sub(const std::string& text, const MachineFacts& ctx);
 // thread.
 std::string fmt(const std::string& text, const MachineFacts& ctx);
 
+// The quote Python's repr() puts around a text or byte string: '"' when it
+// holds a ' and no ", otherwise '\''.
+char repr_quote(bool has_single, bool has_double);
+
+// Appends one byte as repr() writes it between `quote`s: a backslash before
+// a backslash or the quote, \t \n \r, the printable ASCII bytes as they are,
+// and \xNN (lower-case hex) for every other byte.
+void append_repr_byte(std::string& out, unsigned char c, char quote);
+
 }  // namespace vantrel

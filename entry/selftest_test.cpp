@@ -1,0 +1,107 @@
+// The self-check through the real executable, copied into a package folder
+// of the test's own and started from another current folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "entry/selftest_parts.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The current folder for the duration of a test.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~InFolder() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+struct Selftest : ::testing::Test {
+  vantrel::testing::TempDir tmp;
+  fs::path pkg = tmp.path() / "package";
+  fs::path work = tmp.path() / "work";
+  fs::path exe;
+
+  void SetUp() override {
+    fs::create_directories(pkg);
+    fs::create_directories(work);
+    const fs::path built = vantrel::testing::beside_this_program(VANTREL_EXE_NAME);
+    exe = pkg / built.filename();
+    fs::copy_file(built, exe);
+  }
+  void add_assets() {
+    fs::create_directories(pkg / "assets");
+    std::ofstream(pkg / "assets" / "vantrelpc_logo.png") << "png";
+    std::ofstream(pkg / "assets" / "vantrelpc.ico") << "ico";
+  }
+  // What the report must hold for this package: the in-process lines for
+  // the same folder, CR LF after each.
+  std::string expected(int& code) {
+    bool ok = true;
+    std::string text;
+    for (const auto& l : selftest_lines(pkg, ok)) text += l + "\r\n";
+    code = ok ? 0 : 1;
+    return text;
+  }
+};
+
+TEST_F(Selftest, ASoundPackageReportsSixteenLinesInTheCurrentFolder) {
+  add_assets();
+  InFolder in(work);
+  std::ofstream("selftest.txt") << "an old report that must go\r\nmore\r\nmore\r\n";
+  auto run = vantrel::testing::run_program(exe, {"--selftest"});
+  int want_code = 0;
+  EXPECT_EQ(slurp(work / "selftest.txt"), expected(want_code));
+  EXPECT_EQ(run.code, want_code);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists(pkg / "selftest.txt"));
+#ifdef VANTREL_FULL_BUILD
+  EXPECT_EQ(slurp(work / "selftest.txt"),
+            "ok    QtWidgets\r\nok    QtGui\r\nok    libcurl\r\nok    libsodium\r\nok    engine\r\n"
+            "ok    catalog\r\nok    gui\r\nok    cli\r\nok    advisor\r\nok    scan\r\nok    updates\r\n"
+            "ok    version\r\nok    assets/vantrelpc_logo.png\r\nok    assets/vantrelpc.ico\r\n"
+            "ok    463 tweaks in the catalog\r\nRESULT: OK\r\n");
+  EXPECT_EQ(run.code, 0);
+#endif
+}
+
+TEST_F(Selftest, MissingAssetsFailButTheReportIsComplete) {
+  fs::create_directories(pkg / "assets" / "vantrelpc.ico");  // a folder is no icon
+  std::ofstream(pkg / "assets" / "vantrelpc_logo.png") << "png";
+  InFolder in(work);
+  auto run = vantrel::testing::run_program(exe, {"--selftest", "report.txt"});
+  std::string report = slurp(work / "report.txt");
+  EXPECT_NE(report.find("ok    assets/vantrelpc_logo.png\r\nFAIL  assets/vantrelpc.ico missing\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(report.ends_with("tweaks in the catalog\r\nRESULT: FAILED\r\n")) << report;
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out + run.err, "");
+
+  fs::remove_all(pkg / "assets");
+  run = vantrel::testing::run_program(exe, {"--selftest", "report.txt"});
+  report = slurp(work / "report.txt");
+  EXPECT_NE(report.find("FAIL  assets/vantrelpc_logo.png missing\r\nFAIL  assets/vantrelpc.ico missing\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(run.code, 1);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,30 @@
+#pragma once
+// The platform half of the installer start. Internal to updates.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "updates/download.h"
+
+namespace vantrel {
+
+// Creates `path` for writing in binary; fails (std::filesystem::filesystem_error)
+// when anything, a link included, already has that name.
+std::FILE* create_new_file(const std::filesystem::path& path);
+
+// Opens `path` so that nobody can change or delete it, checks through that
+// very handle that it still has `size` bytes and SHA-256 `sha256`, starts it
+// with "/S" "/RELAUNCH" (detached, working folder its own, standard handles
+// on the null device) and lets go of the file once the process exists.
+// Throws UpdateError when the file changed, the system's error when the
+// start fails.
+void start_verified_installer(const std::string& path, std::int64_t size, const std::string& sha256);
+
+// The installer request: GET with the updater's User-Agent, no redirects,
+// 30 s to connect, 60 s per wait for data, pieces of DOWNLOAD_CHUNK bytes.
+void default_installer_stream(const std::string& url, const std::function<void(long)>& on_status,
+                              const std::function<void(std::string_view)>& on_chunk);
+
+}  // namespace vantrel
