@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "advisor/http_client.h"
+#include "advisor/tls_test_support.h"
 #include "advisor/json_text.h"
 #include "advisor/server.h"
 #include "testing/temp_dir.h"
@@ -27,71 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void run_or_fail(const std::string& cmd) {
-  ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
-}
-
-// A CA in `dir`, and a server certificate for `host` signed by the CA of
-// `ca_dir` (this one when empty).
-void make_ca(const fs::path& dir, const std::string& name, const std::string& host,
-             fs::path ca_dir = {}) {
-  fs::create_directories(dir);
-  if (ca_dir.empty()) ca_dir = dir;
-  const std::string d = dir.string(), c = ca_dir.string(), o = VANTREL_TEST_OPENSSL;
-  const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-  run_or_fail(o + " req -x509" + ec + " -keyout " + d + "/ca.key -out " + d +
-              "/ca.pem -days 2 -subj '/CN=" + name +
-              "' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
-  run_or_fail(o + " req" + ec + " -keyout " + d + "/srv.key -out " + d + "/srv.csr -subj /CN=" +
-              host);
-  std::ofstream(dir / "ext.cnf") << "subjectAltName=DNS:" << host
-                                 << "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
-  run_or_fail(o + " x509 -req -in " + d + "/srv.csr -CA " + c + "/ca.pem -CAkey " + c +
-              "/ca.key -CAcreateserial -out " + d + "/srv.pem -days 2 -extfile " + d + "/ext.cnf");
-}
-
-class TlsServer {
- public:
-  TlsServer(const fs::path& dir, const fs::path& cert_dir) : log_(dir / "requests.jsonl") {
-    fs::create_directories(dir);
-    const fs::path port_file = dir / "port";
-    std::vector<std::string> args = {VANTREL_TEST_PYTHON, VANTREL_TEST_SERVER,
-                                      (cert_dir / "srv.pem").string(),
-                                      (cert_dir / "srv.key").string(), port_file.string(),
-                                      log_.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    for (int i = 0; i < 200 && pid_ > 0; ++i) {
-      std::ifstream in(port_file);
-      if (in >> port_) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-  }
-  ~TlsServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-  std::string base(const std::string& c, const std::string& userinfo = "") const {
-    return "https://" + userinfo + "localhost:" + std::to_string(port_) + "/case/" + c;
-  }
-  // The requests received so far, oldest first.
-  std::vector<Json> requests() const {
-    std::vector<Json> out;
-    std::ifstream in(log_);
-    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
-    return out;
-  }
-
- private:
-  fs::path log_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
+using test::make_ca;
+using test::TlsServer;
 
 class HttpsTest : public ::testing::Test {
  protected:

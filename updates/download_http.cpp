@@ -14,8 +14,7 @@ std::pair<std::string, std::string> user_agent() {
 
 }  // namespace
 
-void default_installer_stream(const std::string& url, const std::function<void(long)>& on_status,
-                              const std::function<void(std::string_view)>& on_chunk) {
+HttpRequest installer_request(const std::string& url) {
   HttpRequest req;
   req.url = url;
   req.headers = {user_agent()};
@@ -23,17 +22,31 @@ void default_installer_stream(const std::string& url, const std::function<void(l
   req.read_timeout = 60;
   // The installer must be served at the signed address itself.
   req.redirects = Redirects::none;
-  http_stream(req, DOWNLOAD_CHUNK, on_status, [&](std::string_view c) { on_chunk(c); });
+  return req;
 }
 
-FeedResponse _get(const std::string& url, double timeout) {
+HttpRequest feed_request(const std::string& url, double timeout) {
   HttpRequest req;
   req.url = url;
   req.headers = {user_agent()};
   req.connect_timeout = timeout;
   req.read_timeout = timeout;
   req.redirects = Redirects::same_host_https;
-  HttpResponse r = http_request(req);
+  return req;
+}
+
+void stream_request(const HttpRequest& req, const std::function<void(long)>& on_status,
+                    const std::function<void(std::string_view)>& on_chunk) {
+  http_stream(req, DOWNLOAD_CHUNK, on_status, [&](std::string_view c) { on_chunk(c); });
+}
+
+void default_installer_stream(const std::string& url, const std::function<void(long)>& on_status,
+                              const std::function<void(std::string_view)>& on_chunk) {
+  stream_request(installer_request(url), on_status, on_chunk);
+}
+
+FeedResponse _get(const std::string& url, double timeout) {
+  HttpResponse r = http_request(feed_request(url, timeout));
   return FeedResponse{r.status, std::move(r.body)};
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "advisor/http_client.h"
 #include "updates/download.h"
 
 namespace vantrel {
@@ -21,6 +22,14 @@ std::FILE* create_new_file(const std::filesystem::path& path);
 // Throws UpdateError when the file changed, the system's error when the
 // start fails.
 void start_verified_installer(const std::string& path, std::int64_t size, const std::string& sha256);
+
+// The two requests of the update, as the defaults send them (tests point
+// them at their own CA): the feed (redirects within the server) and the
+// installer (no redirects, 30 s / 60 s), and the streaming of one.
+HttpRequest feed_request(const std::string& url, double timeout);
+HttpRequest installer_request(const std::string& url);
+void stream_request(const HttpRequest& req, const std::function<void(long)>& on_status,
+                    const std::function<void(std::string_view)>& on_chunk);
 
 // The installer request: GET with the updater's User-Agent, no redirects,
 // 30 s to connect, 60 s per wait for data, pieces of DOWNLOAD_CHUNK bytes.

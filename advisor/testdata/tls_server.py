@@ -6,9 +6,15 @@ is appended to the log file as one JSON line (method, path, headers in
 order, body) before it is answered. The chosen port is written to the port
 file once the server listens.
 
-usage: tls_server.py CERT KEY PORT_FILE LOG_FILE
+With a DOCROOT, /case/static/<file> serves that file, /case/gzip/<file> the
+same gzip-encoded, /case/drop/<file> half of it before the connection
+drops, and /case/moved/<file> redirects to the static form.
+
+usage: tls_server.py CERT KEY PORT_FILE LOG_FILE [DOCROOT]
 """
+import gzip
 import json
+import os
 import socket
 import ssl
 import sys
@@ -17,6 +23,7 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CERT, KEY, PORT_FILE, LOG_FILE = sys.argv[1:5]
+DOCROOT = sys.argv[5] if len(sys.argv) > 5 else None
 LOCK = threading.Lock()
 
 
@@ -75,7 +82,28 @@ class Handler(BaseHTTPRequestHandler):
         port = self.server.server_address[1]
         rest = "/api/v1/ai/chat"
         try:
-            if case in ANSWERS:
+            if DOCROOT and case in ("static", "gzip", "drop", "moved"):
+                name = "/".join(parts[3:])
+                path = os.path.join(DOCROOT, *parts[3:])
+                if case == "moved":
+                    self.redirect(302, "/case/static/" + name)
+                elif not os.path.isfile(path):
+                    self.answer(404, b"not found", "text/plain")
+                else:
+                    data = open(path, "rb").read()
+                    if case == "static":
+                        self.answer(200, data, "application/octet-stream")
+                    elif case == "gzip":
+                        self.answer(200, gzip.compress(data), "application/octet-stream",
+                                    [("Content-Encoding", "gzip")])
+                    else:
+                        self.send_response(200)
+                        self.send_header("Content-Length", str(len(data)))
+                        self.end_headers()
+                        self.wfile.write(data[: len(data) // 2])
+                        self.wfile.flush()
+                        self.connection.shutdown(socket.SHUT_RDWR)
+            elif case in ANSWERS:
                 self.answer(*ANSWERS[case])
             elif case == "html502":
                 self.answer(502, b"<html><body>Bad gateway</body></html>", "text/html")
@@ -139,7 +167,6 @@ def main():
     server.socket = ctx.wrap_socket(server.socket, server_side=True)
     with open(PORT_FILE + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
-    import os
     os.replace(PORT_FILE + ".tmp", PORT_FILE)
     server.serve_forever()
 
