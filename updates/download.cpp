@@ -1,7 +1,5 @@
 #include "updates/download.h"
 
-#include <sodium.h>
-
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -88,9 +86,7 @@ std::string download_to(const std::string& base, const std::filesystem::path& in
   std::filesystem::create_directories(folder);
   const std::filesystem::path target = folder / installer_name(info.file);
 
-  if (sodium_init() < 0) throw UpdateError("The download could not be checked - stopped.");
-  crypto_hash_sha256_state digest;
-  crypto_hash_sha256_init(&digest);
+  Sha256 digest;
   std::int64_t got = 0;
   std::FILE* out = nullptr;
   auto close_out = [&] {
@@ -119,7 +115,7 @@ std::string download_to(const std::string& base, const std::filesystem::path& in
       throw std::filesystem::filesystem_error("Can't write the installer file", target,
                                               std::make_error_code(std::errc::io_error));
     }
-    crypto_hash_sha256_update(&digest, reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size());
+    digest.update(chunk.data(), chunk.size());
     got += static_cast<std::int64_t>(chunk.size());
     if (progress) progress(got, info.size);
   };
@@ -140,14 +136,7 @@ std::string download_to(const std::string& base, const std::filesystem::path& in
                                             std::make_error_code(std::errc::io_error));
   }
 
-  unsigned char sum[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&digest, sum);
-  static const char* hex = "0123456789abcdef";
-  std::string sum_hex;
-  for (unsigned char b : sum) {
-    sum_hex += hex[b >> 4];
-    sum_hex += hex[b & 15];
-  }
+  const std::string sum_hex = digest.hex();
   if (got != info.size || sum_hex != info.sha256) {
     clear_folder(folder);
     throw UpdateError(

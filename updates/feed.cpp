@@ -127,17 +127,30 @@ std::string _s(const Json* v) {
   return v->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string sha256_hex(const std::string& data) {
+static_assert(sizeof(crypto_hash_sha256_state) <= 128, "Sha256 keeps the state inline");
+
+Sha256::Sha256() {
   if (!sodium_ready()) throw std::runtime_error("libsodium could not start");
+  crypto_hash_sha256_init(reinterpret_cast<crypto_hash_sha256_state*>(state_));
+}
+
+void Sha256::update(const void* data, std::size_t n) {
+  crypto_hash_sha256_update(reinterpret_cast<crypto_hash_sha256_state*>(state_),
+                            static_cast<const unsigned char*>(data), n);
+}
+
+std::string Sha256::hex() {
   unsigned char out[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  static const char* hex = "0123456789abcdef";
-  std::string s;
-  for (unsigned char b : out) {
-    s += hex[b >> 4];
-    s += hex[b & 15];
-  }
-  return s;
+  crypto_hash_sha256_final(reinterpret_cast<crypto_hash_sha256_state*>(state_), out);
+  char text[2 * crypto_hash_sha256_BYTES + 1];
+  sodium_bin2hex(text, sizeof text, out, sizeof out);
+  return text;
+}
+
+std::string sha256_hex(const std::string& data) {
+  Sha256 h;
+  h.update(data.data(), data.size());
+  return h.hex();
 }
 
 std::string feed_message(const Json& m) {

@@ -69,6 +69,18 @@ std::string b64url_decode(const std::string& s);
 std::string b64_decode_lenient(const std::string& s);
 // Lower-case hexadecimal SHA-256 of `data`.
 std::string sha256_hex(const std::string& data);
+// The same over data given piece by piece. Throws std::runtime_error when
+// the library cannot start.
+class Sha256 {
+ public:
+  Sha256();
+  void update(const void* data, std::size_t n);
+  // The digest of everything so far, in lower-case hexadecimal; call once.
+  std::string hex();
+
+ private:
+  alignas(16) unsigned char state_[128];
+};
 
 // The signature library's own name, for the self-check's report.
 inline constexpr const char* SIGNATURE_LIBRARY = "libsodium";

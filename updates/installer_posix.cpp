@@ -1,7 +1,6 @@
 // Off Windows the installer start exists for the tests: the same checks and
 // the same detached start with fork and exec.
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,8 +32,7 @@ std::FILE* create_new_file(const std::filesystem::path& path) {
 void start_verified_installer(const std::string& path, std::int64_t size, const std::string& sha256) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "Can't open the installer " + path);
-  crypto_hash_sha256_state st;
-  crypto_hash_sha256_init(&st);
+  Sha256 digest;
   std::vector<unsigned char> buf(DOWNLOAD_CHUNK);
   std::int64_t total = 0;
   for (;;) {
@@ -45,14 +43,10 @@ void start_verified_installer(const std::string& path, std::int64_t size, const 
       throw std::system_error(e, std::generic_category(), "Can't read the installer " + path);
     }
     if (n == 0) break;
-    crypto_hash_sha256_update(&st, buf.data(), static_cast<unsigned long long>(n));
+    digest.update(buf.data(), static_cast<std::size_t>(n));
     total += n;
   }
-  unsigned char sum[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&st, sum);
-  char hex[2 * crypto_hash_sha256_BYTES + 1];
-  sodium_bin2hex(hex, sizeof hex, sum, sizeof sum);
-  if (total != size || sha256 != hex) {
+  if (total != size || sha256 != digest.hex()) {
     ::close(fd);
     throw UpdateError("The installer changed after it was verified - nothing was started.");
   }

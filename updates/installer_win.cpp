@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <sodium.h>
 
 #include <system_error>
 #include <vector>
@@ -59,8 +58,7 @@ void start_verified_installer(const std::string& path, std::int64_t size, const 
   file.h = CreateFileW(wpath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file.h == INVALID_HANDLE_VALUE) throw last_error("Can't open the installer " + path);
-  crypto_hash_sha256_state st;
-  crypto_hash_sha256_init(&st);
+  Sha256 digest;
   std::vector<unsigned char> buf(DOWNLOAD_CHUNK);
   std::int64_t total = 0;
   for (;;) {
@@ -69,14 +67,10 @@ void start_verified_installer(const std::string& path, std::int64_t size, const 
       throw last_error("Can't read the installer " + path);
     }
     if (n == 0) break;
-    crypto_hash_sha256_update(&st, buf.data(), n);
+    digest.update(buf.data(), static_cast<std::size_t>(n));
     total += n;
   }
-  unsigned char sum[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&st, sum);
-  char hex[2 * crypto_hash_sha256_BYTES + 1];
-  sodium_bin2hex(hex, sizeof hex, sum, sizeof sum);
-  if (total != size || sha256 != hex) {
+  if (total != size || sha256 != digest.hex()) {
     throw UpdateError("The installer changed after it was verified - nothing was started.");
   }
 
