@@ -21,17 +21,17 @@ function(vantrel_layer name)
   target_link_libraries(vantrel_${name} PUBLIC ${L_LINKS})
 endfunction()
 
-# vantrel_test(NAME SOURCES... LIBS libs...)
+# vantrel_test(NAME SOURCES... LIBS libs... [PROPERTIES test properties...])
 # A GoogleTest executable whose cases ctest runs one by one (under Wine for
 # the Windows build, through CMAKE_CROSSCOMPILING_EMULATOR).
 function(vantrel_test name)
   if(NOT VANTREL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vantrel_testing GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${T_PROPERTIES})
 endfunction()
 
 # vantrel_win_fakes(TEST NAME...)
