@@ -37,7 +37,7 @@ void MainWindow::undo_sel() {
 void MainWindow::history() {
   SessionsDialog dlg(this, *engine);
   dlg.exec();
-  if (dlg.result_count != 0) refresh_status();
+  if (dlg.result_count != 0 || dlg.undo_failed) refresh_status();
 }
 
 void MainWindow::make_rp() {

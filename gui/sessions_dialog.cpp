@@ -108,6 +108,7 @@ void SessionsDialog::do_undo() {
     result_count += engine.undo_session(file, ids, sink);
   } catch (...) {
     const std::string msg = error_text(std::current_exception());
+    undo_failed = true;
     w->append_log(qs("ERROR: " + msg));
     QMessageBox::warning(this, qs(APP_NAME), qs(msg));
     return;

@@ -32,6 +32,10 @@ class SessionsDialog : public QDialog {
   // Tweaks put back through this dialog, over all its undos. Read by the
   // window after exec() returns.
   int result_count = 0;
+  // Set when an undo failed: it may have put tweaks back before it failed
+  // (a session file that could not be rewritten), so the window checks the
+  // statuses again rather than show stale ones.
+  bool undo_failed = false;
 
   // Rebuilds the tree from the session files: collapsed, nothing selected.
   void fill();

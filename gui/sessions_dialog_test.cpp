@@ -133,8 +133,10 @@ TEST_F(GuiSessions, OddRecordsStillShowAndAFailedUndoIsToldAndCountsNothing) {
   // counted, the tree kept as it was.
   DialogScript script({[](QWidget* box) { static_cast<QMessageBox*>(box)->accept(); }});
   d.tree->setCurrentItem(d.tree->topLevelItem(0));
+  EXPECT_FALSE(d.undo_failed);
   d.btn->click();
   EXPECT_EQ(d.result_count, 0);
+  EXPECT_TRUE(d.undo_failed);  // the window re-checks after a failed undo
   ASSERT_EQ(script.seen.size(), 1u);
   EXPECT_EQ(script.seen[0].cls, "QMessageBox");
   EXPECT_EQ(script.seen[0].title, "Brindlecor Vantrel PC");
