@@ -2,7 +2,8 @@
 # Starts (and stops) the loopback TLS server for test programs that cannot
 # start it themselves (the Windows build under Wine): a CA that signs the
 # server's certificate for localhost, a second CA that signs nothing, the
-# server, and base.txt with its address, all in DIR.
+# server, and base.txt with its address, all in DIR; DIR/docroot is served
+# under /case/static/ (and its other forms), for tests to publish files in.
 #   tls_fixture.sh start DIR | stop DIR
 set -eu
 cmd=$1
@@ -11,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 case "$cmd" in
 start)
   rm -rf "$dir"
-  mkdir -p "$dir"
+  mkdir -p "$dir/docroot"
   cd "$dir"
   ec="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
   for ca in ca other_ca; do
@@ -25,7 +26,7 @@ start)
   openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 \
     -extfile ext.cnf >/dev/null 2>&1
   # Detached from ctest's pipes, or ctest would wait for the server to end.
-  setsid python3 "$here/tls_server.py" srv.pem srv.key port requests.jsonl </dev/null >/dev/null 2>&1 &
+  setsid python3 "$here/tls_server.py" srv.pem srv.key port requests.jsonl "$dir/docroot" </dev/null >/dev/null 2>&1 &
   echo $! >pid
   i=0
   while [ ! -s port ] && [ $i -lt 100 ]; do
