@@ -1,6 +1,19 @@
 #include "advisor/http_client.h"
 
+#include "sysaccess/self_path.h"
+
 namespace vantrel {
+
+std::filesystem::path ca_bundle_path() {
+  try {
+    return executable_path().parent_path() / "cacert.pem";
+  } catch (const std::exception&) {
+    // Without the program's own path the bundle cannot be found; a relative
+    // name then fails to load and every request is refused, which is the
+    // safe way to fail.
+    return "cacert.pem";
+  }
+}
 
 std::string redact_url(const std::string& url) {
   auto scheme = url.find("://");

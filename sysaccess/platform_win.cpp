@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sysaccess/platform.h"
+#include "sysaccess/self_path.h"
 #include "sysaccess/system_info.h"
 #include "sysaccess/win_security.h"
 #include "sysaccess/win_util.h"
@@ -62,15 +63,10 @@ std::vector<std::string> own_arguments() {
 }
 
 std::wstring own_exe_path() {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return {};
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.resize(buf.size() * 2);
+  try {
+    return executable_path().wstring();
+  } catch (const std::exception&) {
+    return {};
   }
 }
 
