@@ -50,13 +50,14 @@ if(MINGW AND CMAKE_CROSSCOMPILING AND NOT VCPKG_TOOLCHAIN)
       INTERFACE_INCLUDE_DIRECTORIES "${_dep_inc}/sodium"
       INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 
-    # A static libcurl over Schannel: the system libraries it calls.
+    # A static libcurl over Schannel, with zlib for content decoding: the
+    # libraries it calls.
     add_library(CURL::libcurl STATIC IMPORTED GLOBAL)
     set_target_properties(CURL::libcurl PROPERTIES
       IMPORTED_LOCATION "${VANTREL_WIN_DEPS}/lib/libcurl.a"
       INTERFACE_INCLUDE_DIRECTORIES "${_dep_inc}/curl"
       INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-      INTERFACE_LINK_LIBRARIES "ws2_32;crypt32;bcrypt;advapi32;winmm")
+      INTERFACE_LINK_LIBRARIES "${VANTREL_WIN_DEPS}/lib/libz.a;ws2_32;crypt32;bcrypt;advapi32;winmm")
   endif()
 else()
   find_package(nlohmann_json 3.10 REQUIRED)
