@@ -192,12 +192,16 @@ TEST_F(AdvisorTest, ParseReplyCutsByCharactersAndClearsControls) {
   Json reply = Json::object();
   reply["summary"] = "  " + summary + "\n";
   reply["picks"] = Json::array({Json::object({{"id", "a_safe"}, {"why", why}}),
-                                Json::object({{"id", "g_unknown"}, {"why", "a\x1b[31mred\r\nb"}}),
+                                Json::object({{"id", "g_unknown"}, {"why", "a\x1b[31mred\r\nb\tc\rd"}}),
                                 Json::object({{"id", std::string(500, 'z') + "\x1b"}})});
   Advice a = parse_reply(reply.dump(), *engine, status);
   EXPECT_EQ(a.summary, summary.substr(0, 1200));
   EXPECT_EQ(a.picks[0].why, std::string(240, 'w'));
-  EXPECT_EQ(a.picks[1].why, "a [31mred  b");
+  // Line breaks and tabs stay, other controls become blanks.
+  EXPECT_EQ(a.picks[1].why, "a [31mred\r\nb\tc d");
+  EXPECT_EQ(parse_reply(R"({"summary": " Desktop.\nFocus:\tgames\u001b[2J\r\n"})", *engine, status)
+                .summary,
+            "Desktop.\nFocus:\tgames [2J");
   ASSERT_EQ(a.rejected.size(), 1u);
   EXPECT_EQ(a.rejected[0], std::string(MAX_REJECTED_ID, 'z'));
 }

@@ -4,7 +4,8 @@
 // executable and nothing else; time-outs are per wait, never for the whole
 // transfer; only the headers the caller names are added to what HTTP itself
 // needs (Host, and Content-Length for a body). One request per call, no
-// connection kept. Any thread may call it; calls share nothing.
+// connection kept. Every request asks for gzip and deflate coding and hands
+// on the body decoded. Any thread may call it; calls share nothing.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,9 @@ class HttpError : public std::runtime_error {
 extern const bool HTTPS_AVAILABLE;
 
 enum class Redirects {
-  none,            // a 3xx answer is the answer
-  same_host_https  // followed (up to 10) only to https on the same host and port
+  none,             // a 3xx answer is the answer
+  same_host_https,  // followed (up to 10) only to https on the same host and port
+  any_host_https    // followed (up to 10) to https on any host, never to plain http
 };
 
 struct HttpRequest {
@@ -44,6 +46,10 @@ struct HttpRequest {
   double read_timeout = 20;         // seconds, the longest wait for data
   Redirects redirects = Redirects::same_host_https;
   std::filesystem::path ca_file;  // empty: ca_bundle_path()
+  // The most body bytes (after decoding) taken; a longer answer is refused
+  // with HttpError as soon as it grows past it. 0: no bound (the caller
+  // bounds what it keeps, as the download does).
+  std::uint64_t max_body = 0;
 };
 
 struct HttpResponse {
@@ -53,8 +59,8 @@ struct HttpResponse {
 
 // The HTTPS library's own name, for the self-check's report.
 inline constexpr const char* HTTP_LIBRARY = "libcurl";
-// Makes sure the HTTPS library is there and can do TLS; throws HttpError
-// with the reason when not.
+// Makes sure the HTTPS library is there and can do TLS and undo gzip;
+// throws HttpError with the reason when not.
 void http_library_check();
 
 // "cacert.pem" in the running executable's folder.
@@ -67,10 +73,11 @@ std::string redact_url(const std::string& url);
 HttpResponse http_request(const HttpRequest& req);
 
 // Streams the answer. `on_status` gets the final status code once, before
-// any body byte (also for an empty body); `on_chunk` then gets the body
-// (content as sent, no decoding asked for) in pieces of exactly `chunk_size`
-// bytes, the last one shorter; `on_progress`, when given, gets (bytes so
-// far, Content-Length or -1) after each piece. An exception thrown by any of
+// any body byte (also for an empty body); `on_chunk` then gets the body,
+// its content coding undone, in pieces of exactly `chunk_size` bytes, the
+// last one shorter; `on_progress`, when given, gets (bytes so far, the
+// Content-Length, or -1 when there is none or the body is coded) after each
+// piece. An exception thrown by any of
 // them stops the transfer and passes up unchanged; otherwise throws
 // HttpError. Returns the status code.
 using StatusFn = std::function<void(long status)>;

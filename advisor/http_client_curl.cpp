@@ -16,6 +16,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr int kMaxRedirects = 10;
+// The codings asked for, and undone by libcurl before the body reaches us.
+constexpr const char* kCodings = "gzip, deflate";
 
 void global_init() {
   static std::once_flag once;
@@ -74,6 +76,13 @@ void scrub(std::string& s, const std::string& what, const std::string& with) {
   }
 }
 
+// A byte count as the bound's message gives it.
+std::string size_text(std::uint64_t n) {
+  if (n % (1024 * 1024) == 0) return std::to_string(n / (1024 * 1024)) + " MiB";
+  if (n % 1024 == 0) return std::to_string(n / 1024) + " KiB";
+  return std::to_string(n) + " bytes";
+}
+
 // One hop: the state that curl's callbacks share with the loop below.
 struct Hop {
   const HttpRequest* req = nullptr;
@@ -85,6 +94,7 @@ struct Hop {
   bool following = false;   // this answer is a redirect about to be followed
   bool status_sent = false;
   bool decided = false;     // first body byte seen, `following` known
+  bool coded = false;       // a Content-Encoding that libcurl undoes
   std::string buf;
   std::uint64_t got = 0;
   std::exception_ptr err;
@@ -98,7 +108,7 @@ struct Hop {
     return code;
   }
   bool is_redirect_to_follow() const {
-    if (req->redirects != Redirects::same_host_https) return false;
+    if (req->redirects == Redirects::none) return false;
     long code = status();
     if (code < 300 || code > 399) return false;
     char* loc = nullptr;
@@ -114,8 +124,9 @@ struct Hop {
     got += piece.size();
     (*on_chunk)(piece);
     if (*on_progress) {
+      // A coded body's Content-Length counts the coded bytes, not these.
       curl_off_t total = -1;
-      curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+      if (!coded) curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
       (*on_progress)(got, static_cast<std::int64_t>(total));
     }
   }
@@ -126,6 +137,10 @@ struct Hop {
       if (!following) send_status(status());
     }
     if (following) return;
+    if (req->max_body != 0 && got + buf.size() + n > req->max_body) {
+      throw HttpError("the answer is bigger than " + size_text(req->max_body) +
+                      ", which is refused");
+    }
     buf.append(data, n);
     std::size_t off = 0;
     while (buf.size() - off >= chunk) {
@@ -148,8 +163,12 @@ std::size_t on_write(char* data, std::size_t size, std::size_t n, void* user) {
   return size * n;
 }
 
-std::size_t on_header(char*, std::size_t size, std::size_t n, void* user) {
-  static_cast<Hop*>(user)->last = SteadyClock::now();
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* hop = static_cast<Hop*>(user);
+  hop->last = SteadyClock::now();
+  const std::string line = ascii_lower(std::string(data, size * n));
+  const std::string name = "content-encoding:";
+  if (line.rfind(name, 0) == 0 && strip(line.substr(name.size())) != "identity") hop->coded = true;
   return size * n;
 }
 
@@ -235,6 +254,7 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(req.connect_timeout * 1000 + 0.5));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.l);
+    setopt_or_throw(curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, kCodings));
     if (body) {
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
@@ -283,7 +303,11 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
     curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &loc);
     const std::string target = loc ? loc : "";
     const UrlParts to = parse_url(target);
-    if (to.scheme != "https" || to.host != first.host || to.port != first.port) {
+    if (req.redirects == Redirects::any_host_https) {
+      if (to.scheme != "https" || to.host.empty()) {
+        throw HttpError("the server redirected to an address that is not https, which is refused");
+      }
+    } else if (to.scheme != "https" || to.host != first.host || to.port != first.port) {
       throw HttpError("the server redirected to another host or to plain http, which is refused");
     }
     if (hop_no + 1 >= kMaxRedirects) throw HttpError("too many redirects");
@@ -299,6 +323,9 @@ void http_library_check() {
   const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
   if (v == nullptr || (v->features & CURL_VERSION_SSL) == 0) {
     throw HttpError("libcurl was built without TLS.");
+  }
+  if ((v->features & CURL_VERSION_LIBZ) == 0) {
+    throw HttpError("libcurl was built without zlib: it cannot undo gzip coding.");
   }
   Easy e;
   if (e.h == nullptr) throw HttpError("libcurl could not start.");

@@ -90,10 +90,13 @@ TEST_F(HttpsTest, ChatRequestOnTheWire) {
   std::vector<std::string> names;
   for (const auto& h : r["headers"]) names.push_back(h[0]);
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("Host", "User-Agent", "Content-Type",
-                                                     "Content-Length"));
+                                                     "Content-Length", "Accept-Encoding"));
   for (const auto& h : r["headers"]) {
     if (h[0] == "User-Agent") {
       EXPECT_EQ(h[1], "Brindlecor-VantrelPC/1.1.4");
+    }
+    if (h[0] == "Accept-Encoding") {
+      EXPECT_EQ(h[1], "gzip, deflate");
     }
     if (h[0] == "Content-Type") {
       EXPECT_EQ(h[1], "application/json");
@@ -110,7 +113,7 @@ TEST_F(HttpsTest, ChatRequestOnTheWire) {
   EXPECT_EQ(g["method"], "GET");
   names.clear();
   for (const auto& h : g["headers"]) names.push_back(h[0]);
-  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Host", "User-Agent"));
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Host", "User-Agent", "Accept-Encoding"));
 }
 
 TEST_F(HttpsTest, EveryAnswerOfTheRelay) {
@@ -129,6 +132,21 @@ TEST_F(HttpsTest, EveryAnswerOfTheRelay) {
       {"deep", "!The server answered 200 with something that isn't JSON."},
       {"list", "!" + na},
       {"emptycontent", "!Zephyl Chat sent back an empty answer."},
+      // The server's texts keep their lines.
+      {"quota", "!Quota used up.\nTry tomorrow."},
+      {"lines", "Line one.\n\tIndented\r\nlast"},
+      // Coded answers are decoded.
+      {"gz.utf8", "caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80"},
+      {"df.okint", "one"},
+      {"gz.okfalse", "!Your licence has expired."},
+      {"gz.html502", "!The server answered 502 with something that isn't JSON."},
+      // An answer up to the bound is read; one byte more is refused as a
+      // failed request, also when it came small and coded.
+      {"big/4194304", std::string(4194304 - 27, 'x')},
+      {"big/4194305", "!Can't reach " + server_->base("big/4194305") +
+                          ": the answer is bigger than 4 MiB, which is refused"},
+      {"gz.big/4194305", "!Can't reach " + server_->base("gz.big/4194305") +
+                             ": the answer is bigger than 4 MiB, which is refused"},
   };
   for (const auto& c : cases) {
     set_server(server_->base(c.name));
@@ -254,6 +272,26 @@ TEST_F(HttpsTest, StreamsInFixedChunksWithProgress) {
                                              "700000/700000"));
   ASSERT_EQ(body.size(), 700000u);
   EXPECT_EQ(static_cast<unsigned char>(body[699999]), (699999 * 7) % 256);
+
+  // A coded body comes decoded, in the same pieces; its Content-Length
+  // counts coded bytes, so no total is given.
+  req.url = server_->base("gz.bytes") + "?n=700000";
+  events.clear();
+  std::string decoded;
+  EXPECT_EQ(http_stream(
+                req, 262144, [&](long s) { events.push_back("status " + std::to_string(s)); },
+                [&](std::string_view c) {
+                  events.push_back("chunk " + std::to_string(c.size()));
+                  decoded.append(c);
+                },
+                [&](std::uint64_t got, std::int64_t total) {
+                  events.push_back(std::to_string(got) + "/" + std::to_string(total));
+                }),
+            200);
+  EXPECT_THAT(events, ::testing::ElementsAre("status 200", "chunk 262144", "262144/-1",
+                                             "chunk 262144", "524288/-1", "chunk 175712",
+                                             "700000/-1"));
+  EXPECT_EQ(decoded, body);
 
   // Without redirects the 3xx is the answer; an error from a callback
   // stops the transfer and comes out unchanged.

@@ -6,27 +6,52 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "advisor/server.h"
+#include "testing/temp_dir.h"
 
 namespace vantrel {
 namespace {
 
+// The folder that testdata/tls_fixture.sh filled (VANTREL_TEST_TLS_DIR):
+// base.txt with "https://localhost:PORT", ca.pem that signed the server's
+// certificate, other_ca.pem that did not, and requests.jsonl, the server's
+// log of every request.
+struct GivenServer {
+  std::string dir, base;
+  GivenServer() {
+    const char* d = std::getenv("VANTREL_TEST_TLS_DIR");
+    if (d == nullptr) return;
+    dir = d;
+    std::ifstream(dir + "/base.txt") >> base;
+  }
+  // The logged request whose path is `path`; null when there is none.
+  Json request(const std::string& path) const {
+    std::ifstream in(dir + "/requests.jsonl");
+    for (std::string line; std::getline(in, line);) {
+      // Other tests' requests are logged at the same time; a line being
+      // written is no JSON yet.
+      Json r = Json::parse(line, nullptr, false);
+      if (r.is_object() && r.value("path", "") == path) return r;
+    }
+    return nullptr;
+  }
+};
+
 // The transport against a TLS server that the caller runs (the loopback
 // server of testdata/tls_server.py): for builds whose tests cannot start it
-// themselves, such as the Windows build under Wine. VANTREL_TEST_TLS_DIR is
-// the folder that testdata/tls_fixture.sh filled: base.txt with
-// "https://localhost:PORT", ca.pem that signed the server's certificate and
-// other_ca.pem that did not.
+// themselves, such as the Windows build under Wine.
 TEST(HttpsAgainstAGivenServer, AnswersTimeOutAndCertificates) {
-  const char* dir = std::getenv("VANTREL_TEST_TLS_DIR");
-  if (!dir) GTEST_SKIP() << "no test server given";
-  std::string b;
-  std::ifstream(std::string(dir) + "/base.txt") >> b;
+  const GivenServer server;
+  if (server.dir.empty()) GTEST_SKIP() << "no test server given";
+  const std::string& b = server.base;
+  const std::string& dir = server.dir;
   ASSERT_FALSE(b.empty()) << "no base.txt in " << dir;
-  const std::string ca_path = std::string(dir) + "/ca.pem", other_path = std::string(dir) + "/other_ca.pem";
+  const std::string ca_path = dir + "/ca.pem", other_path = dir + "/other_ca.pem";
   const char* ca = ca_path.c_str();
   const char* other = other_path.c_str();
   EXPECT_EQ(http_json(b + "/case/okint/api/x", std::nullopt, 5, ca)["content"], "one");
@@ -45,10 +70,62 @@ TEST(HttpsAgainstAGivenServer, AnswersTimeOutAndCertificates) {
             0u);
   EXPECT_EQ(error_of(b + "/case/stall/api/x", 1, ca),
             "Can't reach " + b + "/case/stall: no data for 1 seconds (timed out)");
-  EXPECT_EQ(error_of(b + "/case/redirect_http/api/x", 5, ca),
-            "Can't reach " + b +
-                "/case/redirect_http: the server redirected to another host or to plain http, "
-                "which is refused");
+  // The relay carries the PC's facts: only to https on the same host.
+  for (const char* c : {"redirect_http", "redirect_host"}) {
+    EXPECT_EQ(error_of(b + "/case/" + c + "/api/x", 5, ca),
+              "Can't reach " + b + "/case/" + c +
+                  ": the server redirected to another host or to plain http, which is refused");
+  }
+}
+
+TEST(HttpsAgainstAGivenServer, CodedAnswersLinesAndTheSizeBound) {
+  const GivenServer server;
+  if (server.dir.empty()) GTEST_SKIP() << "no test server given";
+  const std::string& b = server.base;
+  ASSERT_FALSE(b.empty()) << "no base.txt in " << server.dir;
+  const std::string ca = server.dir + "/ca.pem";
+  // This run's own mark on its requests, to find them in the shared log.
+  const std::string mark = "?run=" + std::to_string(std::random_device{}());
+
+  const std::string path = "/case/gz.okint/api/x" + mark;
+  EXPECT_EQ(http_json(b + path, std::nullopt, 5, ca)["content"], "one");
+  const Json logged = server.request(path);
+  ASSERT_TRUE(logged.is_object()) << path;
+  std::string asked;
+  for (const auto& h : logged["headers"]) {
+    if (h[0] == "Accept-Encoding") asked = h[1];
+  }
+  EXPECT_EQ(asked, "gzip, deflate");
+
+  // The chat relay as the program runs it, at base + "/case/" + `c`: the
+  // reply text, or "!" and the error.
+  testing::TempDir tmp;
+  auto chat = [&](const std::string& c) {
+    std::filesystem::create_directories(tmp.data());
+    std::ofstream(tmp.data() / "settings.json")
+        << Json::object({{"LicServer", b + "/case/" + c}}).dump();
+    ServerClient client([&](const std::string& url, const std::optional<Json>& body, double) {
+      return http_json(url, body, 5, ca);
+    });
+    try {
+      return client.ai_chat(Json::array());
+    } catch (const ServerError& e) {
+      return "!" + std::string(e.what());
+    }
+  };
+  const struct {
+    std::string c, result;
+  } cases[] = {
+      {"quota", "!Quota used up.\nTry tomorrow."},
+      {"lines", "Line one.\n\tIndented\r\nlast"},
+      {"gz.utf8", "caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80"},
+      {"df.ok", R"({"summary": "s", "picks": []})"},
+      {"df.quota", "!Quota used up.\nTry tomorrow."},
+      {"big/4194304", std::string(4194304 - 27, 'x')},
+      {"gz.big/4194305", "!Can't reach " + b +
+                             "/case/gz.big/4194305: the answer is bigger than 4 MiB, which is refused"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chat(c.c), c.result) << c.c;
 }
 
 }  // namespace

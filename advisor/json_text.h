@@ -51,6 +51,10 @@ std::string cut_chars(const std::string& s, std::size_t n);
 // a blank, so that outside text cannot move the cursor, clear the console or
 // forge lines when printed or shown.
 std::string printable(const std::string& s);
+// The same for a text of several lines: its line breaks (LF, and CR LF)
+// and tabs stay; every other control character, a CR on its own included,
+// becomes a blank.
+std::string printable_lines(const std::string& s);
 
 // `v` as JSON text; broken UTF-8 in its texts is replaced, never thrown on.
 // `indent` as for Json::dump; `ascii` writes every non-ASCII character as a

@@ -49,6 +49,22 @@ TEST(JsonText, PrintableReplacesControlsAndBrokenBytes) {
   EXPECT_EQ(clean_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 
+TEST(JsonText, PrintableLinesKeepsLineBreaksAndTabsOnly) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Quota used up.\nTry tomorrow.", "Quota used up.\nTry tomorrow."},
+      {"a\tb\r\nc\n\n", "a\tb\r\nc\n\n"},
+      // A carriage return on its own would overwrite the line it ends.
+      {"ok\rforged", "ok forged"},
+      {"end\r", "end "},
+      {"a\x1b[2Jb\x7f" "c\xC2\x85" "d\xC2\x9B" "e\x0B" "f\x0C" "g", "a [2Jb c d e f g"},
+      {"\xFF\n", "\xEF\xBF\xBD\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable_lines(c.in), c.out) << c.in;
+}
+
 TEST(JsonText, WriterNeverThrowsOnBrokenText) {
   Json v = Json::object();
   v["out"] = std::string("caf\xE9");

@@ -66,6 +66,7 @@ Json http_json(const std::string& url, const std::optional<Json>& body, double t
   req.connect_timeout = timeout;
   req.read_timeout = timeout;
   req.redirects = Redirects::same_host_https;
+  req.max_body = MAX_RELAY_ANSWER;
   req.ca_file = ca_file;
   HttpResponse res;
   try {
@@ -141,7 +142,7 @@ std::string ServerClient::ai_chat(const Json& messages, double timeout) const {
   };
   if (!ans.is_object() || !truthy(member("ok"))) {
     const Json& msg = member("message");
-    if (truthy(msg)) throw ServerError(printable(value_text(msg)));
+    if (truthy(msg)) throw ServerError(printable_lines(value_text(msg)));
     throw ServerError("Zephyl Chat is not available right now - try again later.");
   }
   const Json& content = member("content");

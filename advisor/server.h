@@ -3,6 +3,7 @@
 // HTTPS, and the chat relay (ServerClient) with its stand-in for the
 // simulated PC (DemoClient).
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,12 +32,17 @@ std::string server_url();
 // The same for the settings file `settings`.
 std::string server_url_from(const std::filesystem::path& settings);
 
+// The most bytes of a relay answer taken (decoded); a real one is a few
+// kilobytes.
+inline constexpr std::uint64_t MAX_RELAY_ANSWER = 4 * 1024 * 1024;
+
 // One JSON request: GET without a body, else POST of the body as UTF-8 JSON,
 // with only the header User-Agent "Brindlecor-VantrelPC/<version>" (and the
 // content type), `timeout` seconds to connect and for each wait, redirects
-// followed only to https on the same host. Returns the decoded answer; an
-// error status with an object holding "ok" is returned too. Throws
-// ServerError. `ca_file` empty: the bundle beside the executable.
+// followed only to https on the same host (the request carries the PC's
+// facts), an answer of at most MAX_RELAY_ANSWER bytes. Returns the decoded
+// answer; an error status with an object holding "ok" is returned too.
+// Throws ServerError. `ca_file` empty: the bundle beside the executable.
 Json http_json(const std::string& url, const std::optional<Json>& body = std::nullopt,
                double timeout = 20, const std::filesystem::path& ca_file = {});
 

@@ -110,7 +110,11 @@ TEST_F(ClientTest, AnswerTable) {
       {R"({"ok": true, "content": "hello"})", "hello"},
       {R"({"ok": 1, "content": "one"})", "one"},
       {R"({"ok": false, "message": "Your licence has expired."})", "!Your licence has expired."},
-      {R"({"ok": false, "message": "bad\u001b[2J\r\nline"})", "!bad [2J  line"},
+      // The server's message as sent, line breaks and tabs included; other
+      // controls cannot reach the console or the window.
+      {R"({"ok": false, "message": "Quota used up.\nTry tomorrow."})",
+       "!Quota used up.\nTry tomorrow."},
+      {R"({"ok": false, "message": "bad\u001b[2J\r\nline\tend\rx"})", "!bad [2J\r\nline\tend x"},
       {R"({"ok": false})", "!" + na},
       {R"({"ok": false, "message": ""})", "!" + na},
       {R"({"message": "no ok member"})", "!no ok member"},

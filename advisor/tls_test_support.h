@@ -32,8 +32,9 @@ inline void run_or_fail(const std::string& cmd) {
   ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
 }
 
-// A CA in `dir`, and a server certificate for `host` signed by the CA of
-// `ca_dir` (this one when empty).
+// A CA in `dir`, and a server certificate for `host` and "mirror." + `host`
+// (for "localhost" a second host name on loopback, which libcurl resolves by
+// itself) signed by the CA of `ca_dir` (this one when empty).
 inline void make_ca(const tls_fs::path& dir, const std::string& name, const std::string& host,
              tls_fs::path ca_dir = {}) {
   tls_fs::create_directories(dir);
@@ -45,7 +46,7 @@ inline void make_ca(const tls_fs::path& dir, const std::string& name, const std:
               "' -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
   run_or_fail(o + " req" + ec + " -keyout " + d + "/srv.key -out " + d + "/srv.csr -subj /CN=" +
               host);
-  std::ofstream(dir / "ext.cnf") << "subjectAltName=DNS:" << host
+  std::ofstream(dir / "ext.cnf") << "subjectAltName=DNS:" << host << ",DNS:mirror." << host
                                  << "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
   run_or_fail(o + " x509 -req -in " + d + "/srv.csr -CA " + c + "/ca.pem -CAkey " + c +
               "/ca.key -CAcreateserial -out " + d + "/srv.pem -days 2 -extfile " + d + "/ext.cnf");

@@ -55,7 +55,8 @@ QString advice_html(const Advice& a) {
                u"already applied: "_s +
                named.join(u", "_s) + u"</span>"_s;
   }
-  return head + esc(a.summary) + remarks;
+  // The summary may come in several lines; rich text would join them.
+  return head + esc(a.summary).replace(u'\n', u"<br>"_s) + remarks;
 }
 
 AdvisorDialog::AdvisorDialog(MainWindow* w)

@@ -164,6 +164,20 @@ TEST_F(GuiAdvisor, TheAnswerFillsThePicksTableAndItsTextStaysText) {
   EXPECT_FALSE(d->b_use->isEnabled());
 }
 
+TEST_F(GuiAdvisor, TheSummaryAndReasonsKeepTheirLines) {
+  chat.s->replies = {
+      R"({"summary": "Desktop.\nFocus: games", "picks": [{"id": "t_mod", "why": "One.\nTwo."}]})",
+      R"({"summary": "Desktop. Focus: games", "picks": []})"};
+  auto d = scanned();
+  ask(*d);
+  EXPECT_EQ(d->summary->text(), u"<b>Zephyl Chat:</b> Desktop.<br>Focus: games"_s);
+  EXPECT_EQ(d->table->item(0, 3)->text(), u"One.\nTwo."_s);
+  // Shown on two lines at the dialog's width, not run together.
+  const int two_lines = d->summary->heightForWidth(d->width());
+  ask(*d);
+  EXPECT_GT(two_lines, d->summary->heightForWidth(d->width()));
+}
+
 TEST_F(GuiAdvisor, OnlyTheFirstEightIgnoredIdsAreNamed) {
   Advice a;
   a.source = "ai";

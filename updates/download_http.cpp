@@ -31,7 +31,10 @@ HttpRequest feed_request(const std::string& url, double timeout) {
   req.headers = {user_agent()};
   req.connect_timeout = timeout;
   req.read_timeout = timeout;
-  req.redirects = Redirects::same_host_https;
+  // The feed is trusted through its signature, not through the host that
+  // serves it: a maker may hand it out from a content host.
+  req.redirects = Redirects::any_host_https;
+  req.max_body = MAX_FEED_BYTES;
   return req;
 }
 

@@ -94,7 +94,8 @@ void signature_library_check();
 // HTTPS request; any exception it throws means "not reached".
 std::optional<UpdateInfo> find_update(const FeedGetter& get = {});
 // The feed request: GET with the updater's User-Agent, `timeout` seconds to
-// connect and per wait for data, redirects followed within the server.
+// connect and per wait for data, redirects followed to https on any host,
+// the body decoded and at most MAX_FEED_BYTES (installer.h).
 FeedResponse _get(const std::string& url, double timeout = 15);
 
 // Checks the feed of the server at `base`: the newer release, nullopt when

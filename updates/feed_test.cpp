@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace vantrel {
 namespace {
 
@@ -92,11 +94,37 @@ TEST(Base64, UrlAndLenientForms) {
   EXPECT_THROW(b64_decode_lenient(std_form.substr(0, std_form.size() - 1)), std::invalid_argument);
 }
 
+// The published known answers of SHA-256 (FIPS 180-2, appendix B), given
+// whole and in pieces of sizes around the 64-byte block: the download feeds
+// the digest chunk by chunk.
+TEST(Sha256, KnownAnswersWholeAndInPieces) {
+  const struct {
+    std::string data, digest;
+  } vectors[] = {
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+  };
+  for (const auto& v : vectors) {
+    EXPECT_EQ(sha256_hex(v.data), v.digest) << v.data.size();
+    for (std::size_t piece : {1, 2, 3, 7, 55, 63, 64, 65, 1000, 262144}) {
+      Sha256 h;
+      for (std::size_t at = 0; at < v.data.size(); at += piece) {
+        h.update(v.data.data() + at, std::min(piece, v.data.size() - at));
+      }
+      EXPECT_EQ(h.hex(), v.digest) << v.data.size() << " bytes in pieces of " << piece;
+    }
+  }
+}
+
 TEST(FeedMessage, EightLinesWithTheNotesAsDigest) {
   Json m = unsigned_feed();
   m["size"] = "4096";
   std::string want = FEED_TAG + "\nvantrelpc\n9.0.0\n" + BASE + "/vantrelpc/VantrelPC-Setup-9.0.0.exe\n" +
-                     std::string(64, 'a') + "\n4096\n\n" + sha256_hex("Line one\nLine two");
+                     std::string(64, 'a') + "\n4096\n\n" +
+                     "6991ce0a6fcde71f7e4c492b1746e1f04727fe3b124691803aab99fccdb4d8c6";
   EXPECT_EQ(feed_message(m), want);
   // Missing, null and empty notes sign the same line; so do missing and null min_edition.
   Json a = unsigned_feed(), b = unsigned_feed(), c = unsigned_feed();
@@ -106,6 +134,8 @@ TEST(FeedMessage, EightLinesWithTheNotesAsDigest) {
   c["min_edition"] = nullptr;
   EXPECT_EQ(feed_message(a), feed_message(b));
   EXPECT_EQ(feed_message(a), feed_message(c));
+  EXPECT_EQ(feed_message(a).substr(feed_message(a).rfind('\n') + 1),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   Json f = unsigned_feed();
   f["size"] = 4096.7;
   EXPECT_EQ(feed_message(f), feed_message(m));

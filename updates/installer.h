@@ -23,8 +23,13 @@ std::FILE* create_new_file(const std::filesystem::path& path);
 // start fails.
 void start_verified_installer(const std::string& path, std::int64_t size, const std::string& sha256);
 
+// The most bytes of a feed answer taken (decoded); a real feed is a few
+// hundred bytes.
+inline constexpr std::uint64_t MAX_FEED_BYTES = 1024 * 1024;
+
 // The two requests of the update, as the defaults send them (tests point
-// them at their own CA): the feed (redirects within the server) and the
+// them at their own CA): the feed (redirects followed to https on any host,
+// since the signature vouches for it, at most MAX_FEED_BYTES) and the
 // installer (no redirects, 30 s / 60 s), and the streaming of one.
 HttpRequest feed_request(const std::string& url, double timeout);
 HttpRequest installer_request(const std::string& url);

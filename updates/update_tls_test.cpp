@@ -141,10 +141,6 @@ TEST_F(UpdateTls, InstallerRefusalsOverTheWire) {
   } const cases[] = {
       // The installer must be served at its signed address itself.
       {"moved", "The update server answered 302 - stopped.", true},
-      // A coding the client never asked for is not undone: the coded bytes
-      // are what is checked (here longer than the signed size), so nothing
-      // is kept.
-      {"gzip", "The download is bigger than the signed size - stopped.", false},
   };
   for (const auto& c : cases) {
     fs::remove_all(updates);
@@ -155,6 +151,12 @@ TEST_F(UpdateTls, InstallerRefusalsOverTheWire) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.form;
     }
     EXPECT_EQ(fs::exists(updates), c.folder_left) << c.form;
+  }
+  // A coded installer is decoded, and the decoded bytes are what is checked.
+  for (const char* form : {"gzip", "deflate"}) {
+    const std::string path = download_to(base(), tmp.path(), info_at(form), {}, streamer());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), installer) << form;
   }
   // A connection that drops mid-body is the transport's error; nothing is
   // returned and what came stays unused in the folder.

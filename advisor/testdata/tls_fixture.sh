@@ -1,8 +1,10 @@
 #!/bin/sh
 # Starts (and stops) the loopback TLS server for test programs that cannot
 # start it themselves (the Windows build under Wine): a CA that signs the
-# server's certificate for localhost, a second CA that signs nothing, the
-# server, and base.txt with its address, all in DIR; DIR/docroot is served
+# server's certificate for localhost (and mirror.localhost, a second host
+# name on loopback that libcurl resolves by itself), a second CA that signs
+# nothing, the server, and base.txt with its address, all in DIR; the
+# server logs each request to DIR/requests.jsonl; DIR/docroot is served
 # under /case/static/ (and its other forms), for tests to publish files in.
 #   tls_fixture.sh start DIR | stop DIR
 set -eu
@@ -22,7 +24,7 @@ start)
   done
   # shellcheck disable=SC2086
   openssl req $ec -keyout srv.key -out srv.csr -subj /CN=localhost >/dev/null 2>&1
-  printf 'subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >ext.cnf
+  printf 'subjectAltName=DNS:localhost,DNS:mirror.localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >ext.cnf
   openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 \
     -extfile ext.cnf >/dev/null 2>&1
   # Detached from ctest's pipes, or ctest would wait for the server to end.

@@ -6,9 +6,16 @@ is appended to the log file as one JSON line (method, path, headers in
 order, body) before it is answered. The chosen port is written to the port
 file once the server listens.
 
-With a DOCROOT, /case/static/<file> serves that file, /case/gzip/<file> the
-same gzip-encoded, /case/drop/<file> half of it before the connection
-drops, and /case/moved/<file> redirects to the static form.
+A case name with the prefix "gz." or "df." sends its answer gzip- or
+deflate-coded (/case/gz.ok/...). /case/big/N/... answers a chat reply of
+exactly N bytes.
+
+With a DOCROOT, /case/static/<file> serves that file, /case/gzip/<file> and
+/case/deflate/<file> the same coded, /case/drop/<file> half of it before the
+connection drops, /case/moved/<file> redirects to the static form,
+/case/elsewhere/<file> to the static form on another host name
+(mirror.localhost, which the certificate names too) and
+/case/elsewhere_http/<file> to the static form over plain http.
 
 usage: tls_server.py CERT KEY PORT_FILE LOG_FILE [DOCROOT]
 """
@@ -20,6 +27,7 @@ import ssl
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CERT, KEY, PORT_FILE, LOG_FILE = sys.argv[1:5]
@@ -40,7 +48,11 @@ ANSWERS = {
     "list": (200, [1, 2]),
     "emptycontent": chat("  \n "),
     "utf8": chat("caf\u00e9 \u2713 \U0001F600"),
+    "quota": (429, {"ok": False, "message": "Quota used up.\nTry tomorrow."}),
+    "lines": chat("Line one.\n\tIndented\r\nlast"),
 }
+
+CODINGS = {"gz.": ("gzip", gzip.compress), "df.": ("deflate", zlib.compress)}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -49,9 +61,14 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    coding = None
+
     def answer(self, code, body, ctype="application/json", extra=()):
         data = body if isinstance(body, bytes) else json.dumps(body).encode("utf-8")
         self.send_response(code)
+        if self.coding:
+            data = self.coding[1](data)
+            self.send_header("Content-Encoding", self.coding[0])
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(data)))
         for k, v in extra:
@@ -79,23 +96,30 @@ class Handler(BaseHTTPRequestHandler):
 
         parts = self.path.split("?")[0].split("/")
         case = parts[2] if len(parts) > 2 and parts[1] == "case" else ""
+        self.coding = CODINGS.get(case[:3])
+        if self.coding:
+            case = case[3:]
         port = self.server.server_address[1]
         rest = "/api/v1/ai/chat"
         try:
-            if DOCROOT and case in ("static", "gzip", "drop", "moved"):
+            if DOCROOT and case in ("static", "gzip", "deflate", "drop", "moved", "elsewhere",
+                                    "elsewhere_http"):
                 name = "/".join(parts[3:])
                 path = os.path.join(DOCROOT, *parts[3:])
                 if case == "moved":
                     self.redirect(302, "/case/static/" + name)
+                elif case == "elsewhere":
+                    self.redirect(302, "https://mirror.localhost:%d/case/static/%s" % (port, name))
+                elif case == "elsewhere_http":
+                    self.redirect(302, "http://localhost:%d/case/static/%s" % (port, name))
                 elif not os.path.isfile(path):
                     self.answer(404, b"not found", "text/plain")
                 else:
                     data = open(path, "rb").read()
-                    if case == "static":
+                    if case in ("gzip", "deflate"):
+                        self.coding = CODINGS["gz." if case == "gzip" else "df."]
+                    if case in ("static", "gzip", "deflate"):
                         self.answer(200, data, "application/octet-stream")
-                    elif case == "gzip":
-                        self.answer(200, gzip.compress(data), "application/octet-stream",
-                                    [("Content-Encoding", "gzip")])
                     else:
                         self.send_response(200)
                         self.send_header("Content-Length", str(len(data)))
@@ -140,13 +164,17 @@ class Handler(BaseHTTPRequestHandler):
             elif case == "redirect_http":
                 self.redirect(302, "http://localhost:%d/case/ok%s" % (port, rest))
             elif case == "redirect_host":
-                self.redirect(307, "https://127.0.0.1:%d/case/ok%s" % (port, rest))
+                self.redirect(307, "https://mirror.localhost:%d/case/ok%s" % (port, rest))
             elif case == "redirect_same":
                 self.redirect(307, "/case/ok" + rest)
             elif case == "redirect_post":
                 self.redirect(302, "/case/method" + rest)
             elif case == "redirect_loop":
                 self.redirect(302, self.path)
+            elif case == "big":
+                n = int(parts[3])
+                head, tail = b'{"ok": true, "content": "', b'"}'
+                self.answer(200, head + b"x" * (n - len(head) - len(tail)) + tail)
             elif case == "bytes":
                 n = int(self.path.split("?n=")[1])
                 self.answer(200, bytes((i * 7) % 256 for i in range(n)), "application/octet-stream")
