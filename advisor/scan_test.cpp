@@ -229,6 +229,9 @@ TEST(Describe, FailedScanAndOddValues) {
   EXPECT_EQ(lines[3], "Disks: SSD  512 GB, ? SATA ? GB");
   EXPECT_EQ(lines[5], "Printers: 0   Bluetooth: no   Wi-Fi: no   Camera: no");
   EXPECT_EQ(lines[6], "Antivirus: ?   Power plan: ?");
+
+  g["ram_gb"] = 1e15;
+  EXPECT_EQ(describe_facts(g)[2], "RAM: 1000000000000000.0 GB    GPU: ?");
 }
 
 }  // namespace
