@@ -30,8 +30,7 @@ namespace {
 double g_trivial = 0, g_status = 0;            // seconds per start
 double g_wine_trivial = 0, g_wine_status = 0;  // the same under Wine
 
-// Where a run's output goes: the null device, or for the runs under Wine a
-// file in the benchmark's own folder.
+// The file in the benchmark's own folder that the runs under Wine write to.
 std::string g_out = "/dev/null";
 std::vector<std::string> g_wine_env;  // environ plus the Wine settings
 
