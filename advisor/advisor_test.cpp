@@ -101,6 +101,17 @@ TEST_F(AdvisorTest, GoldenRequest) {
             "name):\n");
 }
 
+TEST_F(AdvisorTest, LargeWholeFractionsInTheRequestKeepTheirPoint) {
+  Json facts = Json::object();
+  facts["system_size_gb"] = 1e15;
+  facts["displays_hz"] = Json::array({9999999999999998.0, 1e16});
+  const std::string content = build_messages(facts, *engine, status)[1]["content"];
+  EXPECT_EQ(content.rfind("PC facts (JSON):\n{\n\"system_size_gb\": 1000000000000000.0,\n"
+                          "\"displays_hz\": [\n9999999999999998.0,\n1e+16\n]\n}\n\n", 0),
+            0u)
+      << content;
+}
+
 TEST_F(AdvisorTest, SystemPromptHasItsFourteenLines) {
   std::string p = SYSTEM_PROMPT;
   EXPECT_EQ(std::count(p.begin(), p.end(), '\n'), 13);

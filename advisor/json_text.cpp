@@ -1,10 +1,13 @@
 #include "advisor/json_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "sysaccess/text_util.h"
 
@@ -42,6 +45,58 @@ bool is_space(char32_t c) {
   return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x85 ||
          c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
          c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// A fraction as Python writes one: fmt's shortest round-trip form switches to
+// the exponent at the same places (below 1e-4, from 1e16 on), but leaves a
+// whole number without its ".0". JSON holds no NaN or infinity; they are
+// written as null, as the JSON library would.
+std::string fraction_text(double d) {
+  if (!std::isfinite(d)) return "null";
+  std::string s = fmt::format("{}", d);
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+// The JSON library's layout (its indentation, separators and escapes), with
+// fractions written by fraction_text: the library itself writes every
+// fraction from 1e15 on with an exponent. Callers have bounded the depth.
+void write_json(std::string& out, const Json& v, int indent, bool ascii, int level) {
+  const bool pretty = indent >= 0;
+  auto line_start = [&](int depth) {
+    out += '\n';
+    out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(depth), ' ');
+  };
+  auto scalar = [&](const Json& s) { out += s.dump(-1, ' ', ascii, Json::error_handler_t::replace); };
+  if (v.is_number_float()) {
+    out += fraction_text(v.get<double>());
+  } else if (v.is_object() && !v.empty()) {
+    out += '{';
+    bool first = true;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (!first) out += ',';
+      first = false;
+      if (pretty) line_start(level + 1);
+      scalar(Json(it.key()));
+      out += pretty ? ": " : ":";
+      write_json(out, it.value(), indent, ascii, level + 1);
+    }
+    if (pretty) line_start(level);
+    out += '}';
+  } else if (v.is_array() && !v.empty()) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : v) {
+      if (!first) out += ',';
+      first = false;
+      if (pretty) line_start(level + 1);
+      write_json(out, item, indent, ascii, level + 1);
+    }
+    if (pretty) line_start(level);
+    out += ']';
+  } else {
+    scalar(v);
+  }
 }
 
 }  // namespace
@@ -160,7 +215,9 @@ std::string printable_lines(const std::string& s) { return replace_controls(s, t
 
 std::string dump_json(const Json& v, int indent, bool ascii) {
   if (json_depth(v) > MAX_JSON_DEPTH) throw std::runtime_error("JSON nested too deeply");
-  return v.dump(indent, ' ', ascii, Json::error_handler_t::replace);
+  std::string out;
+  write_json(out, v, indent, ascii, 0);
+  return out;
 }
 
 }  // namespace vantrel

@@ -29,7 +29,8 @@ std::optional<Json> try_parse_json(const std::string& text);
 std::size_t json_depth(const Json& v, std::size_t limit = MAX_JSON_DEPTH);
 
 // One value written into a text: a text unchanged, a whole number in decimal,
-// a fraction in its shortest round-trip form (1000.0 keeps its ".0"), the
+// a fraction in its shortest round-trip form (1000.0 and 1e15 keep a ".0";
+// from 1e16 on and below 1e-4 with an exponent, as in 1e+16 and 1e-05), the
 // flags as "True"/"False", null as "None", a list or map as compact JSON
 // ("[...]" or "{...}" when nested deeper than MAX_JSON_DEPTH). Never throws
 // (broken UTF-8 inside a list or map is replaced).
@@ -56,7 +57,8 @@ std::string printable(const std::string& s);
 // becomes a blank.
 std::string printable_lines(const std::string& s);
 
-// `v` as JSON text; broken UTF-8 in its texts is replaced, never thrown on.
+// `v` as JSON text, fractions written as value_text writes them; broken
+// UTF-8 in its texts is replaced, never thrown on.
 // `indent` as for Json::dump; `ascii` writes every non-ASCII character as a
 // \u escape. Throws std::runtime_error "JSON nested too deeply" past
 // MAX_JSON_DEPTH.

@@ -32,6 +32,52 @@ TEST(JsonText, TruthAndWrittenForm) {
   }
 }
 
+// Fractions as Python writes them: a whole number keeps ".0" up to 1e16, and
+// the exponent form starts at 1e16 and below 1e-4; in a text and in JSON alike.
+TEST(JsonText, FractionsAroundTheExponentBoundaries) {
+  struct Case {
+    double v;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {999999999999999.0, "999999999999999.0"},
+      {999999999999999.9, "999999999999999.9"},
+      {1e15, "1000000000000000.0"},
+      {-1e15, "-1000000000000000.0"},
+      {1234567890123456.7, "1234567890123456.8"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {-9999999999999998.0, "-9999999999999998.0"},
+      {1e16, "1e+16"},
+      {-1e16, "-1e+16"},
+      {1.5e16, "1.5e+16"},
+      {1e22, "1e+22"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {0.1, "0.1"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {-0.0, "-0.0"},
+      {5e-324, "5e-324"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(value_text(Json(c.v)), c.text) << c.text;
+    EXPECT_EQ(dump_json(Json::array({c.v})), "[" + c.text + "]") << c.text;
+  }
+  // Whole numbers held as integers never take a fraction or an exponent.
+  EXPECT_EQ(value_text(Json(std::int64_t{10000000000000000})), "10000000000000000");
+  EXPECT_EQ(dump_json(Json::parse(R"({"a":1e15,"b":[1e16,2]})"), 0),
+            "{\n\"a\": 1000000000000000.0,\n\"b\": [\n1e+16,\n2\n]\n}");
+}
+
+// The layout of the JSON library is kept: separators, indentation at every
+// depth, empty lists and maps, escapes.
+TEST(JsonText, JsonLayout) {
+  const Json v = Json::parse(R"({"k":[1,{"x":null,"y":[]},{}],"s":"\u00e9\"\n","t":true})");
+  for (int indent : {-1, 0, 2}) {
+    EXPECT_EQ(dump_json(v, indent, false), v.dump(indent)) << indent;
+    EXPECT_EQ(dump_json(v, indent, true), v.dump(indent, ' ', true)) << indent;
+  }
+}
+
 TEST(JsonText, UnicodeWhiteSpaceAndCuts) {
   EXPECT_EQ(strip_space("\xE3\x80\x80 \t\xC2\xA0x y\n\xE2\x80\xA8"), "x y");
   EXPECT_EQ(strip_space(" \x1F "), "");

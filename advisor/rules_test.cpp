@@ -156,6 +156,8 @@ TEST_F(RulesTest, EdgeCases) {
   EXPECT_EQ(reasons(with({{"startup_items", 10}})).count("startup_delay"), 0u);
   EXPECT_EQ(reasons(with({{"startup_items", 11}}))["startup_delay"],
             "11 startup items; let them start without the extra delay.");
+  EXPECT_EQ(reasons(with({{"startup_items", 1e15}}))["startup_delay"],
+            "1000000000000000.0 startup items; let them start without the extra delay.");
 
   // Printers present: no spooler pick; odd kinds of facts do not throw.
   EXPECT_EQ(reasons(with({{"printers", 2}})).count("svc_spooler"), 0u);

@@ -1,8 +1,11 @@
 #include "advisor/scan.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "advisor/json_text.h"
+#include "advisor/word_chars.h"
 #include "sysaccess/text_util.h"
 
 namespace vantrel {
@@ -97,36 +100,14 @@ char32_t cp_before(const std::string& s, std::size_t i) {
 }
 
 // A word character as a regular expression's \b sees it: a letter or digit of
-// any script, or the underscore. Outside ASCII the common punctuation,
-// symbol, mark and private-use blocks count as non-word and every other
-// character as a letter; program names need no finer table.
+// any script (general category L or N), or the underscore. Marks, punctuation
+// and symbols, the letter-like ones among them, are not.
 bool is_word(char32_t c) {
-  if (c == 0) return false;
-  if (c < 0x80) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '_';
-  }
-  if (c <= 0xBF) {
-    return c == 0xAA || c == 0xB2 || c == 0xB3 || c == 0xB5 || c == 0xB9 || c == 0xBA ||
-           (c >= 0xBC && c <= 0xBE);
-  }
-  if (c == 0xD7 || c == 0xF7) return false;
-  if (c >= 0x0300 && c <= 0x036F) return false;  // combining marks
-  if (c >= 0x2000 && c <= 0x206F) return false;  // general punctuation
-  if (c >= 0x20A0 && c <= 0x20FF) return false;  // currency, combining for symbols
-  if (c >= 0x2100 && c <= 0x214F) return false;  // letter-like symbols (TM, ...)
-  if (c >= 0x2190 && c <= 0x245F) return false;  // arrows, maths, technical
-  if (c >= 0x2500 && c <= 0x2BFF) return false;  // boxes, shapes, dingbats
-  if (c >= 0x3000 && c <= 0x303F) return false;  // CJK punctuation
-  if (c >= 0xE000 && c <= 0xF8FF) return false;  // private use
-  if (c >= 0xFE00 && c <= 0xFE4F) return false;  // variation selectors, CJK forms
-  if (c >= 0xFF00 && c <= 0xFF0F) return false;
-  if (c >= 0xFF1A && c <= 0xFF20) return false;
-  if (c >= 0xFF3B && c <= 0xFF40) return false;
-  if (c >= 0xFF5B && c <= 0xFF65) return false;
-  if (c == 0xFFFD) return false;
-  if (c >= 0x1F000 && c <= 0x1FAFF) return false;  // emoji and pictographs
-  return true;
+  if (c == '_') return true;
+  const auto* end = std::end(WORD_CHAR_RANGES);
+  const auto* it = std::upper_bound(std::begin(WORD_CHAR_RANGES), end, c,
+                                    [](char32_t v, const auto& r) { return v < r[0]; });
+  return it != std::begin(WORD_CHAR_RANGES) && c <= (*(it - 1))[1];
 }
 
 bool boundary(const std::string& s, std::size_t i) {

@@ -161,6 +161,20 @@ TEST(Scan, SoftwareGroupsMatchWholeWords) {
       {{"python 3.12 python launcher"}, R"({"development":1})"},
       {{"norton\xE2\x84\xA2 360"}, R"({"third_party_antivirus":1})"},
       {{"\xC3\xA9steam"}, "{}"},
+      // Letters and digits of any script (categories L and N) join a word;
+      // marks, punctuation and symbols, letter-like ones too, do not.
+      {{"steam\xE0\xA5\xA4"}, R"({"pc_games":1})"},         // U+0964 danda, Po
+      {{"steam\xE0\xA4\xBE"}, R"({"pc_games":1})"},         // U+093E vowel sign, Mc
+      {{"steam\xCC\x81"}, R"({"pc_games":1})"},              // U+0301 acute, Mn
+      {{"steam\xC2\xA0pro"}, R"({"pc_games":1})"},           // U+00A0, Zs
+      {{"\xE3\x80\x94steam\xE3\x80\x95"}, R"({"pc_games":1})"},  // U+3014/5, Ps/Pe
+      {{"steam\xE2\x84\x82"}, "{}"},                        // U+2102, Lu
+      {{"\xCA\xB0steam"}, "{}"},                             // U+02B0, Lm
+      {{"\xE6\x97\xA5steam"}, "{}"},                        // U+65E5, Lo
+      {{"steam\xD9\xA3"}, "{}"},                             // U+0663 Arabic-Indic 3, Nd
+      {{"\xE2\x85\xBBsteam"}, "{}"},                        // U+217B small roman 12, Nl
+      {{"steam\xC2\xB2"}, "{}"},                             // U+00B2, No
+      {{"steam\xF0\x9D\x90\x80"}, "{}"},                   // U+1D400 bold A, Lu
       {{"zoom_workplace"}, "{}"},
       {{"notepad++", "7-zip"}, "{}"},
   };
@@ -229,6 +243,9 @@ TEST(Describe, FailedScanAndOddValues) {
   EXPECT_EQ(lines[3], "Disks: SSD  512 GB, ? SATA ? GB");
   EXPECT_EQ(lines[5], "Printers: 0   Bluetooth: no   Wi-Fi: no   Camera: no");
   EXPECT_EQ(lines[6], "Antivirus: ?   Power plan: ?");
+
+  g["ram_gb"] = 1e15;
+  EXPECT_EQ(describe_facts(g)[2], "RAM: 1000000000000000.0 GB    GPU: ?");
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+# The built executable holds no debug sections; its debug information is in
+# the file beside it, which the executable names. Run by ctest as
+#   cmake -DOBJDUMP=... -DEXE=VantrelPC.exe -DDEBUG_FILE=VantrelPC.debug -P debug_info_test.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(_v OBJDUMP EXE DEBUG_FILE)
+  if(NOT ${_v})
+    message(FATAL_ERROR "${_v} not given")
+  endif()
+endforeach()
+
+function(sections file out)
+  execute_process(COMMAND "${OBJDUMP}" -h "${file}" RESULT_VARIABLE rc OUTPUT_VARIABLE text
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -h ${file} failed: ${err}")
+  endif()
+  # Lines of the section table: "  3 .debug_info  0001f2 ...".
+  string(REGEX MATCHALL "\n *[0-9]+ +[^ \n]+" rows "${text}")
+  set(names "")
+  foreach(_r IN LISTS rows)
+    string(REGEX REPLACE "^\n *[0-9]+ +" "" _name "${_r}")
+    list(APPEND names "${_name}")
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+sections("${EXE}" exe_sections)
+if(NOT ".text" IN_LIST exe_sections)
+  message(FATAL_ERROR "no section table read from ${EXE}: ${exe_sections}")
+endif()
+set(debug_sections "${exe_sections}")
+list(FILTER debug_sections INCLUDE REGEX "^\\.(z?debug_|stab)")
+if(debug_sections)
+  message(FATAL_ERROR "${EXE} carries debug information: ${debug_sections}")
+endif()
+if(NOT ".gnu_debuglink" IN_LIST exe_sections)
+  message(FATAL_ERROR "${EXE} does not name its debug file")
+endif()
+
+sections("${DEBUG_FILE}" kept)
+if(NOT ".debug_info" IN_LIST kept)
+  message(FATAL_ERROR "${DEBUG_FILE} holds no debug information: ${kept}")
+endif()
+file(SIZE "${EXE}" exe_size)
+message(STATUS "${EXE}: ${exe_size} bytes, sections ${exe_sections}")
