@@ -90,8 +90,13 @@ MainWindow::~MainWindow() {
   // signals may reach a handler any more.
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   if (job_thread && job_thread->isRunning()) {
-    // The result has nowhere to go any more; the job still runs to its end.
-    if (worker) QObject::disconnect(worker.get(), nullptr, this, nullptr);
+    // The result has nowhere to go any more. A network request nobody can
+    // see is given up at once; anything else (an apply or undo finishing its
+    // record) runs to its end.
+    if (worker) {
+      QObject::disconnect(worker.get(), nullptr, this, nullptr);
+      worker->abandon_network();
+    }
     _pending = nullptr;
     job_thread->quit();
     job_thread->wait();

@@ -72,8 +72,9 @@ class MainWindow : public QMainWindow {
   // Errors while building pass up.
   MainWindow(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client);
   // Waits for a running job to end before the engine goes, so a job is
-  // never cut off half-way (an apply always finishes its undo record). Its
-  // result is dropped.
+  // never cut off half-way (an apply always finishes its undo record); only
+  // its HTTPS requests are abandoned, so a network job ends within about a
+  // second. Its result is dropped.
   ~MainWindow() override;
 
   // --- state ---
