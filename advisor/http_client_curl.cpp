@@ -158,6 +158,7 @@ std::size_t on_header(char*, std::size_t size, std::size_t n, void* user) {
 // stands. curl calls this about once a second while nothing moves.
 int on_xfer(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* hop = static_cast<Hop*>(user);
+  // Called from connecting on: an abandoned request stops at any stage.
   if (HttpAbandonScope::abandoned_here()) {
     hop->abandoned = true;
     return 1;
