@@ -15,6 +15,22 @@ std::filesystem::path ca_bundle_path() {
   }
 }
 
+namespace {
+thread_local HttpAbandonScope* innermost_abandon = nullptr;
+}  // namespace
+
+HttpAbandonScope::HttpAbandonScope(std::function<bool()> abandoned)
+    : abandoned_(std::move(abandoned)), outer_(innermost_abandon) {
+  innermost_abandon = this;
+}
+
+HttpAbandonScope::~HttpAbandonScope() { innermost_abandon = outer_; }
+
+bool HttpAbandonScope::abandoned_here() {
+  return innermost_abandon != nullptr && innermost_abandon->abandoned_ &&
+         innermost_abandon->abandoned_();
+}
+
 std::string redact_url(const std::string& url) {
   auto scheme = url.find("://");
   if (scheme == std::string::npos) return url;

@@ -69,6 +69,25 @@ std::filesystem::path ca_bundle_path();
 // `url` without the "user:password@" part of its authority.
 std::string redact_url(const std::string& url);
 
+// Abandons the requests of one thread: while one lives, every request made on
+// the thread that made it asks `abandoned` about once a second and whenever
+// data moves, and once that answers true stops and throws HttpError "the
+// request was abandoned". The innermost one counts. Made, asked and
+// destroyed on one thread.
+class HttpAbandonScope {
+ public:
+  explicit HttpAbandonScope(std::function<bool()> abandoned);
+  ~HttpAbandonScope();
+  HttpAbandonScope(const HttpAbandonScope&) = delete;
+  HttpAbandonScope& operator=(const HttpAbandonScope&) = delete;
+  // The innermost scope's answer on the calling thread; false without one.
+  static bool abandoned_here();
+
+ private:
+  std::function<bool()> abandoned_;
+  HttpAbandonScope* outer_;
+};
+
 // Performs the request and reads the whole body. Throws HttpError.
 HttpResponse http_request(const HttpRequest& req);
 

@@ -99,6 +99,7 @@ struct Hop {
   std::uint64_t got = 0;
   std::exception_ptr err;
   bool read_timed_out = false;
+  bool abandoned = false;
   SteadyClock::time_point last = SteadyClock::now();
   curl_off_t last_dl = 0, last_ul = 0;
 
@@ -176,6 +177,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
 // stands. curl calls this about once a second while nothing moves.
 int on_xfer(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* hop = static_cast<Hop*>(user);
+  // Called from connecting on: an abandoned request stops at any stage.
+  if (HttpAbandonScope::abandoned_here()) {
+    hop->abandoned = true;
+    return 1;
+  }
   auto now = SteadyClock::now();
   curl_off_t connected = 0;
   curl_easy_getinfo(hop->h, CURLINFO_APPCONNECT_TIME_T, &connected);
@@ -274,7 +280,9 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
     if (hop.err) std::rethrow_exception(hop.err);
     if (rc != CURLE_OK) {
       std::string why;
-      if (hop.read_timed_out) {
+      if (hop.abandoned) {
+        why = "the request was abandoned";
+      } else if (hop.read_timed_out) {
         why = "no data for " + seconds(req.read_timeout) + " seconds (timed out)";
       } else if (rc == CURLE_OPERATION_TIMEDOUT) {
         why = "could not connect within " + seconds(req.connect_timeout) + " seconds (timed out)";

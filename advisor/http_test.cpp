@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -169,6 +170,49 @@ TEST_F(HttpsTest, StalledServerTimesOutButADripDoesNot) {
   // 36 bytes, 4 every 0.3 s: nearly 3 s in all, no wait longer than 1 s.
   set_server(server_->base("drip"));
   EXPECT_EQ(client(1).ai_chat(msgs), "dripped");
+}
+
+TEST_F(HttpsTest, AnAbandonedRequestStopsWithinASecondAndOnlyOnItsThread) {
+  // The server answers after 30 s; the request would wait 300.
+  HttpRequest req;
+  req.url = server_->base("stall") + "/api/x";
+  req.headers = {{"X-Stall", "30"}};
+  req.read_timeout = 300;
+  req.ca_file = ca();
+  std::atomic<bool> gone{false};
+  long other = 0;
+  std::thread elsewhere([&] {
+    // Another thread's request is not this scope's.
+    HttpRequest quick = req;
+    quick.headers = {{"X-Stall", "2"}};
+    try {
+      other = http_request(quick).status;
+    } catch (const HttpError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  std::thread giver_up([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    gone = true;
+  });
+  std::string err;
+  {
+    HttpAbandonScope scope([&] { return gone.load(); });
+    try {
+      http_request(req);
+    } catch (const HttpError& e) {
+      err = e.what();
+    }
+  }
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+  giver_up.join();
+  elsewhere.join();
+  EXPECT_EQ(err, "the request was abandoned");
+  EXPECT_LT(took.count(), 2.5);
+  EXPECT_EQ(other, 200);
+  // Without a scope nothing is abandoned.
+  EXPECT_FALSE(HttpAbandonScope::abandoned_here());
 }
 
 TEST_F(HttpsTest, DroppedConnectionAndRefusedPort) {

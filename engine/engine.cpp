@@ -48,9 +48,10 @@ bool marked_reverted(const Json& item) {
 
 std::tm local_now() { return fmt::localtime(std::time(nullptr)); }
 
-Engine::Engine(std::vector<Tweak> list, std::unique_ptr<Backend> backend, Clock clock)
+Engine::Engine(std::vector<Tweak> list, std::unique_ptr<Backend> backend, Clock clock,
+               std::optional<MachineFacts> facts)
     : b(backend ? std::move(backend) : engine_platform::default_backend()),
-      info(system_info(*b)),
+      info(facts ? std::move(*facts) : system_info(*b)),
       ctx(info),
       all(std::move(list)),
       clock_(clock ? std::move(clock) : Clock(local_now)) {

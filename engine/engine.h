@@ -49,9 +49,11 @@ class Engine {
   // (on Windows an unelevated process does not make it) the engine is still
   // built: `log_file` stays empty, the log reaches only the sink, sessions()
   // is empty, and apply, undo_session and undo_tweaks throw BackendError with
-  // the data folder's ready message before they change anything.
+  // the data folder's ready message before they change anything. `facts`,
+  // when given, stands in for the machine facts the backend would give (a
+  // PC without administrator rights, in tests).
   explicit Engine(std::vector<Tweak> tweaks, std::unique_ptr<Backend> backend = nullptr,
-                  Clock clock = {});
+                  Clock clock = {}, std::optional<MachineFacts> facts = std::nullopt);
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 

@@ -90,25 +90,36 @@ bool append_crash_record(const std::string& report) {
   }
 }
 
+int report_crash(const std::exception_ptr& e, std::ostream& err) {
+  const std::string report = error_report(e);
+  try {
+    append_crash_record(report);
+  } catch (...) {
+    // Writing the record failed in another way: report that too.
+    err << error_report(std::current_exception());
+  }
+  err << report << std::flush;
+  return 1;
+}
+
 int run_guarded(const std::function<int()>& body, std::ostream& err) {
   try {
     return body();
   } catch (const ProgramExit& x) {
     return x.code;
   } catch (...) {
-    const std::string report = error_report(std::current_exception());
-    try {
-      append_crash_record(report);
-    } catch (...) {
-      // Writing the record failed in another way: report that too.
-      err << error_report(std::current_exception());
-    }
-    err << report << std::flush;
-    return 1;
+    return report_crash(std::current_exception(), err);
   }
 }
 
+namespace {
+ProcessArgv g_process_argv;
+}  // namespace
+
+ProcessArgv process_argv() { return g_process_argv; }
+
 int process_main(int argc, char** argv) {
+  g_process_argv = {argc, argv};
   process::prepare();
   const std::vector<std::string> args = process::arguments(argc, argv);
   return run_guarded([&] { return main(args); }, std::cerr);

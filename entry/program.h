@@ -48,6 +48,11 @@ std::string error_report(const std::exception_ptr& e);
 // other errors pass up.
 bool append_crash_record(const std::string& report);
 
+// What the crash handler does with an error that escaped: the crash log
+// record of its report (a failure to write it is reported on `err` too),
+// the report on `err`; returns 1, the exit code to end with.
+int report_crash(const std::exception_ptr& e, std::ostream& err);
+
 // Runs `body` under the crash handler and returns the process exit code:
 // body's result; the code of a ProgramExit (help, option errors), unlogged;
 // for any other escaped error 1, after a crash log record and the report on
@@ -58,5 +63,15 @@ int run_guarded(const std::function<int()>& body, std::ostream& err);
 // The process entry: prepares the process (console, taskbar identity), reads
 // its arguments as UTF-8 and runs `main` under the crash handler.
 int process_main(int argc, char** argv);
+
+// The argument count and vector the C runtime handed to process_main, kept
+// for the window's application object (Qt reads them, and on Windows the
+// real command line, from there); {0, nullptr} before process_main runs.
+// The vector is the runtime's own and lives as long as the process.
+struct ProcessArgv {
+  int argc = 0;
+  char** argv = nullptr;
+};
+ProcessArgv process_argv();
 
 }  // namespace vantrel

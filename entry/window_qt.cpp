@@ -1,5 +1,10 @@
 // The window face of a build with the window.
+#include <QString>
+#include <QtGlobal>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "advisor/server.h"
 #include "catalog/catalog.h"
@@ -11,6 +16,37 @@
 #include "sysaccess/system_info.h"
 
 namespace vantrel {
+namespace {
+
+QtMessageHandler g_previous = nullptr;
+
+// Qt aborts the process right after a fatal message (no platform plugin
+// could start, a display that does not answer), which would leave no crash
+// record. The process ends the way the crash handler ends any escaped error
+// instead; Qt is in no state to go on, so it ends here.
+void fatal_ends_through_crash_handler(QtMsgType type, const QMessageLogContext& where,
+                                      const QString& message) {
+  if (type != QtFatalMsg) {
+    if (g_previous != nullptr) g_previous(type, where, message);
+    return;
+  }
+  // One line: the record's last line names the error and its message.
+  const std::string text = "The window failed: " + message.simplified().toStdString();
+  std::_Exit(report_crash(std::make_exception_ptr(std::runtime_error(text)), std::cerr));
+}
+
+// Installed for the window's life, the previous handler back afterwards.
+struct FatalMessagesReported {
+  FatalMessagesReported() { g_previous = qInstallMessageHandler(fatal_ends_through_crash_handler); }
+  ~FatalMessagesReported() {
+    qInstallMessageHandler(g_previous);
+    g_previous = nullptr;
+  }
+  FatalMessagesReported(const FatalMessagesReported&) = delete;
+  FatalMessagesReported& operator=(const FatalMessagesReported&) = delete;
+};
+
+}  // namespace
 
 int run_window(bool simulate) {
   // The manifest asks for elevation already; this only matters when the
@@ -23,7 +59,9 @@ int run_window(bool simulate) {
   // The simulated PC's advisor gets the fixed answer, never the network.
   auto client = simulate ? std::make_shared<ChatClient>(DemoClient{})
                          : std::make_shared<ChatClient>(ServerClient{});
-  return run_gui(std::move(engine), std::move(client));
+  FatalMessagesReported fatal;
+  const ProcessArgv raw = process_argv();
+  return run_gui(std::move(engine), std::move(client), raw.argc, raw.argv);
 }
 
 }  // namespace vantrel

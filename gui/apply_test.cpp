@@ -18,6 +18,7 @@
 #include "gui/gui_test_support.h"
 #include "sysaccess/system_info.h"
 #include "testing/fault_backend.h"
+#include "testing/sim_state.h"
 #include "tweakactions/registry_actions.h"
 
 namespace vantrel {
@@ -117,6 +118,47 @@ TEST(GuiApply, NothingTickedIsRefusedByBothCommands) {
     EXPECT_TRUE(script.unexpected.isEmpty());
   }
   EXPECT_FALSE(f.w->busy());
+}
+
+// The engine's facts say what the system line says: no administrator rights.
+TEST(GuiApply, WithoutAdministratorRightsApplyIsRefusedAndTheDryRunStillWorks) {
+  testing::WindowFixture f;
+  MachineFacts facts = simulated_facts();
+  facts.admin = false;
+  auto sim = testing::sample_backend();
+  f.sim = sim.get();
+  f.w = std::make_unique<MainWindow>(
+      std::make_unique<Engine>(testing::sample_tweaks(), std::move(sim), Clock{}, facts), nullptr);
+  ASSERT_TRUE(testing::wait_idle(*f.w));
+  EXPECT_TRUE(f.w->sysl->text().contains(u"NOT administrator - changes will fail"_s));
+  const auto registry = testing::pc_state(*f.sim);
+  const QStringList log = f.log();
+  f.w->checked = {"t_mod", "t_ph"};
+
+  {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    DialogScript refused({[&](QWidget* d) {
+      if (auto* box = qobject_cast<QMessageBox*>(d)) icon = box->icon();
+      DialogScript::click(u"OK"_s)(d);
+    }});
+    f.w->b_apply->click();
+    ASSERT_EQ(refused.seen.size(), 1u);
+    EXPECT_EQ(refused.seen[0].cls, "QMessageBox");
+    EXPECT_EQ(refused.seen[0].title, "Brindlecor Vantrel PC");
+    EXPECT_EQ(refused.seen[0].text, "Run Vantrel PC as Administrator to make changes.");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(refused.unexpected.isEmpty()) << refused.unexpected.join(u"; "_s).toStdString();
+  }
+  // No question, no job, nothing changed or recorded.
+  EXPECT_FALSE(f.w->busy());
+  EXPECT_EQ(f.log(), log);
+  EXPECT_EQ(testing::pc_state(*f.sim), registry);
+  EXPECT_TRUE(f.w->engine->sessions().empty());
+
+  DialogScript preview({DialogScript::reject()});
+  f.w->b_preview->click();
+  ASSERT_EQ(preview.seen.size(), 1u);
+  EXPECT_EQ(preview.seen[0].title, "Dry run - 2 tweaks (nothing has been changed)");
 }
 
 TEST(GuiApply, ThePreviewFillsTheCatalogPartAndShowsTheValueAsItIs) {
@@ -371,6 +413,23 @@ TEST(GuiApply, OnARealPcRestartPcNowRestartsItAndLaterDoesNot) {
     EXPECT_EQ(seen_sim, now ? std::vector<bool>{false} : std::vector<bool>{});
     EXPECT_EQ(f.w->status.at("r_reboot"), "Applied");
   }
+}
+
+// The window's own restart, not a stand-in: what the PC is told to do.
+TEST(GuiApply, RestartPcNowAsksThePcForARestartInFiveSeconds) {
+  testing::WindowFixture f;
+  auto fb = std::make_unique<testing::FaultBackend>(std::make_unique<SimBackend>());
+  fb->sim_answer = false;
+  auto& pc = static_cast<SimBackend&>(fb->inner_ref());
+  make_over(f, {reg_tweak("r_reboot", "reboot")}, std::move(fb));
+  f.w->rp->setChecked(false);
+  f.w->checked = {"r_reboot"};
+  DialogScript script({DialogScript::click(u"Yes"_s), DialogScript::click(u"Restart PC now"_s)});
+  f.w->b_apply->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
+  ASSERT_TRUE(testing::wait_idle(*f.w));
+  EXPECT_TRUE(script.unexpected.isEmpty());
+  EXPECT_EQ(pc.commands_copy(), std::vector<std::string>{"shutdown /r /t 5"});
 }
 
 TEST(GuiApply, AFailedExplorerRestartIsLoggedAndTheStatusesAreStillChecked) {

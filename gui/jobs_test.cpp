@@ -7,6 +7,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -14,7 +15,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "advisor/server.h"
+#include "gui/advisor_dialog.h"
 #include "gui/gui_test_support.h"
+#include "testing/silent_server.h"
 
 namespace vantrel {
 namespace {
@@ -188,6 +192,40 @@ TEST(GuiJobsClose, ClosingDuringAJobWaitsForItAndDropsItsResult) {
   EXPECT_TRUE(finished);
   QCoreApplication::processEvents();
   EXPECT_FALSE(done);
+}
+
+TEST(GuiJobsClose, ClosingDuringTheAdvisorsRequestGivesItUpAtOnce) {
+  testing::WindowFixture f;
+  f.make();
+  // The maker's server, as settings.json names it, takes the request and
+  // never answers; the advisor would wait 300 s for it.
+  testing::SilentServer server;
+  std::ofstream(f.tmp.data() / "settings.json")
+      << R"({"LicServer": "https://127.0.0.1:)" << server.port() << R"("})";
+  f.w->client = std::make_shared<ChatClient>(ServerClient{});
+  f.w->show();
+  {
+    AdvisorDialog d(f.w.get());
+    d.b_scan->click();
+    ASSERT_TRUE(testing::wait_idle(*f.w));
+    d.b_ai->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() > 0; }, 20000));
+    ASSERT_TRUE(f.w->busy());
+    d.reject();
+  }
+  // A server that gives up after 30 s ends the wait of a request that is
+  // not abandoned, so that fault fails below rather than by the time-out.
+  std::promise<void> ended;
+  std::thread gives_up([&server, done = ended.get_future()] {
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) server.drop_all();
+  });
+  f.w->close();
+  const auto t0 = std::chrono::steady_clock::now();
+  f.w.reset();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+  ended.set_value();
+  gives_up.join();
+  EXPECT_LT(took.count(), 5) << "the window waited for the request";
 }
 
 }  // namespace

@@ -23,11 +23,14 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fmt/core.h>
+#include <stdexcept>
+#include <string_view>
 
 #include "advisor/server.h"
 #include "catalog/catalog.h"
 #include "gui/qt_text.h"
 #include "gui/style.h"
+#include "sysaccess/self_path.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 #include "tweakactions/jobs.h"
@@ -90,8 +93,13 @@ MainWindow::~MainWindow() {
   // signals may reach a handler any more.
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   if (job_thread && job_thread->isRunning()) {
-    // The result has nowhere to go any more; the job still runs to its end.
-    if (worker) QObject::disconnect(worker.get(), nullptr, this, nullptr);
+    // The result has nowhere to go any more. A network request nobody can
+    // see is given up at once; anything else (an apply or undo finishing its
+    // record) runs to its end.
+    if (worker) {
+      QObject::disconnect(worker.get(), nullptr, this, nullptr);
+      worker->abandon_network();
+    }
     _pending = nullptr;
     job_thread->quit();
     job_thread->wait();
@@ -291,22 +299,41 @@ std::optional<std::string> resource_in(const std::string& name,
 }
 
 std::optional<std::string> resource(const std::string& name) {
-  std::vector<std::string> folders;
-  if (QCoreApplication::instance() != nullptr) {
-    QString base = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
-    if (base.isEmpty()) base = QCoreApplication::applicationDirPath();
-    folders.push_back(ss(base));
-    folders.push_back(ss(QFileInfo(base + u"/.."_s).absoluteFilePath()));
-    QStringList args = QCoreApplication::arguments();
-    if (!args.isEmpty()) {
-      QFileInfo started(args.front());
-      QString real = started.canonicalFilePath();
-      folders.push_back(ss(QFileInfo(real.isEmpty() ? started.absoluteFilePath() : real)
-                               .absolutePath()));
-    }
+  // Only the program's own folders, as the system names them. The program
+  // name on the command line is never a base: a bare name (a PATH search), a
+  // relative one or whatever a launcher put there points into a folder that
+  // whoever starts the elevated program chose, such as the current one.
+  std::filesystem::path base;
+  try {
+    base = executable_path().parent_path();
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
-  return resource_in(name, folders);
+  return resource_in(name, {path_to_utf8(base), path_to_utf8(base.parent_path())});
 }
+
+namespace {
+
+#ifdef __linux__
+// Qt ends the process (abort, no crash record) when it finds no display;
+// this tells the usual case first, as an error the caller reports.
+void need_a_display(int argc, char** argv) {
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    const std::string_view a = argv[i] != nullptr ? argv[i] : "";
+    if (a == "-platform" || a == "--platform") return;
+  }
+  for (const char* named : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!qEnvironmentVariableIsEmpty(named)) return;
+  }
+  throw std::runtime_error(
+      "The window can't open: there is no display (DISPLAY and WAYLAND_DISPLAY are not set). "
+      "Start Vantrel PC on a desktop, or use its command line (VantrelPC --help).");
+}
+#else
+void need_a_display(int, char**) {}
+#endif
+
+}  // namespace
 
 int run_gui(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client, int argc,
             char** argv) {
@@ -317,6 +344,7 @@ int run_gui(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client, 
   std::unique_ptr<QApplication> own_app;
   if (QCoreApplication::instance() == nullptr) {
     bool given = argc > 0 && argv != nullptr;
+    need_a_display(argc, argv);
     app_argc = given ? argc : 1;
     own_app = std::make_unique<QApplication>(app_argc, given ? argv : fallback_argv);
   }

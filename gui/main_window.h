@@ -72,8 +72,9 @@ class MainWindow : public QMainWindow {
   // Errors while building pass up.
   MainWindow(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client);
   // Waits for a running job to end before the engine goes, so a job is
-  // never cut off half-way (an apply always finishes its undo record). Its
-  // result is dropped.
+  // never cut off half-way (an apply always finishes its undo record); only
+  // its HTTPS requests are abandoned, so a network job ends within about a
+  // second. Its result is dropped.
   ~MainWindow() override;
 
   // --- state ---
@@ -237,17 +238,23 @@ void show_logo(QLabel* logo, const std::optional<std::string>& path);
 void use_own_row_colours(QListWidget* list);
 
 // Looks `name` (a relative path such as "assets/vantrelpc.ico") up beside the
-// program: in the program's folder, its parent, then the folder of the
-// program as started (argv[0]). The first that exists, or nullopt.
+// program: in the folder of the running executable (links resolved), then
+// its parent. The first that exists, or nullopt (also when the system cannot
+// name the executable). Never the current folder or a folder taken from the
+// command line.
 std::optional<std::string> resource(const std::string& name);
 // The same over the given folders, in order.
 std::optional<std::string> resource_in(const std::string& name,
                                        const std::vector<std::string>& folders);
 
-// Applies STYLE to the application (made from `argc`/`argv` unless one
-// exists), shows the window over `engine` (null: the whole catalog on the
-// real backend) and `client` (may be null), and runs the event loop until it
-// ends; returns its exit code. Errors while building pass up.
+// Applies STYLE to the application (made from `argc`/`argv`, the process's
+// own, unless one exists; both must outlive the call), shows the window over
+// `engine` (null: the whole catalog on the real backend) and `client` (may
+// be null), and runs the event loop until it ends; returns its exit code.
+// Errors while building pass up; on Linux, making the application with no
+// display to open (neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM set,
+// no -platform argument) throws std::runtime_error with a message ready to
+// show.
 int run_gui(std::unique_ptr<Engine> engine = nullptr, std::shared_ptr<ChatClient> client = nullptr,
             int argc = 0, char** argv = nullptr);
 

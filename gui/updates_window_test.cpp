@@ -7,10 +7,15 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include "gui/gui_test_support.h"
 #include "gui/qt_text.h"
 #include "testing/fault_backend.h"
+#include "testing/silent_server.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel {
@@ -250,6 +256,64 @@ TEST(GuiUpdatesSim, TheSimulatedPcChecksNothing) {
   EXPECT_EQ(f.log().size(), lines + 1);
   EXPECT_EQ(f.log().last(), "Simulation: update check skipped.");
   EXPECT_TRUE(script.seen.empty());
+}
+
+// The window's own update service, not the stand-ins: each step reaches the
+// maker's server that settings.json names (here one that takes the
+// connection, then gives up) and the quit ends the event loop.
+class GuiUpdatesWiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(tmp.data());
+    std::ofstream(tmp.data() / "settings.json") << R"({"LicServer": ")" << base << R"("})";
+  }
+  // Waits (processing events) until the server holds a connection.
+  bool asked() {
+    return QTest::qWaitFor([&] { return server.connections() > 0; }, 20000);
+  }
+
+  testing::TempDir tmp;
+  testing::SilentServer server;
+  const std::string base = "https://127.0.0.1:" + std::to_string(server.port());
+};
+
+TEST_F(GuiUpdatesWiring, TheQuietCheckAsksTheServerAndItsFailureIsToldAsOne) {
+  auto fb = std::make_unique<testing::FaultBackend>(testing::sample_backend());
+  fb->sim_answer = false;
+  MainWindow w(std::make_unique<Engine>(testing::sample_tweaks(), std::move(fb)), nullptr);
+  ASSERT_TRUE(asked());
+  server.drop_all();
+  ASSERT_TRUE(testing::wait_idle(w, 30000));
+  const QString last = w.logbox->toPlainText().split(u'\n', Qt::SkipEmptyParts).last();
+  EXPECT_TRUE(last.startsWith(u"Update check: Can't reach the update server: "_s))
+      << last.toStdString();
+}
+
+TEST_F(GuiUpdatesWiring, TheDownloadAsksForTheSignedAddressAndQuitEndsTheLoop) {
+  const UpdateService s = system_updates();
+  const UpdateInfo info("9.9.9", base + "/vantrelpc/VantrelPC-9.9.9.exe", std::string(64, 'a'),
+                        10);
+  std::atomic<bool> failed{false};
+  std::thread job([&] {
+    try {
+      s.download(info, {});
+    } catch (const std::exception&) {
+      failed = true;
+    }
+  });
+  const bool got_there = asked();
+  server.drop_all();
+  job.join();
+  EXPECT_TRUE(got_there);
+  EXPECT_TRUE(failed);
+
+  // A quit that does nothing would leave the loop to this guard.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  guard.start(10000);
+  QTimer::singleShot(0, [&] { s.quit(); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "advisor/http_client.h"
 #include "gui/qt_text.h"
 #include "sysaccess/text_util.h"
 
@@ -17,6 +18,7 @@ void Worker::run() {
   ctx.progress = [this](std::size_t i, std::size_t n, const std::string& label) {
     emit progress(static_cast<int>(i), static_cast<int>(n), qs(label));
   };
+  HttpAbandonScope network([this] { return abandon_network_.load(); });
   try {
     result_ = fn(ctx);
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <any>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -41,6 +42,10 @@ class Worker : public QObject {
   // log line "ERROR: " + its message and an empty result; nothing escapes.
   void run();
 
+  // Any thread: from now on every HTTPS request of the job stops and throws
+  // (see HttpAbandonScope); whatever else the job does goes on.
+  void abandon_network() { abandon_network_ = true; }
+
   // Only valid once run() has returned and the thread has been waited for.
   const std::any& result() const { return result_; }
 
@@ -51,6 +56,7 @@ class Worker : public QObject {
 
  private:
   std::any result_;
+  std::atomic<bool> abandon_network_{false};
 };
 
 }  // namespace vantrel
