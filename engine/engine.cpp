@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -21,11 +21,12 @@ namespace {
 
 std::string session_stamp(const std::tm& t) { return fmt::format("{:%Y%m%d_%H%M%S}", t); }
 
-// Reads a whole file as bytes; throws std::runtime_error when it cannot.
+// Reads a JSON file as bytes, no more of a huge one than parse_json needs to
+// refuse it; throws std::runtime_error when it cannot.
 std::string read_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot read " + path_to_utf8(file));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = read_json_text(in);
   if (in.bad()) throw std::runtime_error("Cannot read " + path_to_utf8(file));
   return text;
 }
@@ -304,6 +305,11 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
   }
   Json& items = data["items"];
   const std::set<std::string> wanted(ids.begin(), ids.end());
+  // The active items of each id, newest first. A tweak is undone at most once
+  // per session, however often a damaged or edited file lists it: with its
+  // oldest active item, the one that holds the state from before the session,
+  // after which all of them count as undone.
+  std::map<std::string, std::vector<std::size_t>> active_of;
 
   // Every item the walk will act on is checked first, so a malformed one
   // further down cannot leave the file out of step with reverts already made.
@@ -319,6 +325,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
     if (idp == item.end() || !idp->is_string()) throw bad("has no tweak id");
     const std::string id = idp->get<std::string>();
     if (!wanted.empty() && !wanted.count(id)) continue;
+    active_of[id].push_back(k);
     auto t = by_id.find(id);
     if (t == by_id.end() || !t->second->reversible()) continue;
     auto bk = item.find("backups");
@@ -335,6 +342,11 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
       if (marked_reverted(item)) continue;
       const std::string id = item["id"].get<std::string>();
       if (!wanted.empty() && !wanted.count(id)) continue;
+      const std::vector<std::size_t>& same = active_of.at(id);
+      if (same.back() != k) continue;  // handled with the oldest one
+      auto mark_reverted = [&] {
+        for (std::size_t i : same) items[i]["reverted"] = true;
+      };
       auto found = by_id.find(id);
       if (found == by_id.end()) {
         log("skip  unknown tweak " + id, sink);
@@ -343,7 +355,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
       const Tweak& t = *found->second;
       if (!t.reversible()) {
         log("skip  " + t.name + " (one-way, cannot undo)", sink);
-        item["reverted"] = true;
+        mark_reverted();
         continue;
       }
       const Json& backups = item["backups"];
@@ -356,7 +368,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
           warnings.push_back(error_text(std::current_exception()));
         }
       }
-      item["reverted"] = true;
+      mark_reverted();
       ++count;
       std::string line = "UNDO  " + t.name;
       if (!warnings.empty()) {
