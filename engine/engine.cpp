@@ -31,6 +31,9 @@ std::string read_file(const std::filesystem::path& file) {
   return text;
 }
 
+// A session record as its file holds it, before the line ends of text mode.
+std::string session_text(const Json& session) { return session.dump(1, ' ', true); }
+
 // Writes `text` in text mode (CR LF line ends on Windows), replacing the file.
 void write_text(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::out | std::ios::trunc);
@@ -153,7 +156,7 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
   // The claim holds this run's record without items from the start: should
   // the process die before its first tweak, what stays is a session with
   // nothing to undo, not a file that reads as broken.
-  write_text(path, session.dump(1, ' ', true));
+  write_text(path, session_text(session));
 
   ApplyResult r;
   r.session_file = path_to_utf8(path);
@@ -252,7 +255,7 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
 void Engine::_save(const std::filesystem::path& path, const Json& session) {
   std::filesystem::path tmp = path;
   tmp += ".tmp";
-  write_text(tmp, session.dump(1, ' ', true));
+  write_text(tmp, session_text(session));
   std::filesystem::rename(tmp, path);
 }
 
@@ -332,6 +335,24 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
     if (bk == item.end() || !bk->is_array()) throw bad("has no list of backups");
     for (const auto& rec : *bk) {
       if (!rec.is_object()) throw bad("holds a backup that is not a record");
+    }
+  }
+  // The file is rewritten whole at the end, marks added: one that would grow
+  // past what the reader takes back (a hand-made file near that size,
+  // written out again with its indentation) would drop out of the listing
+  // with its items half undone, so it is refused before anything changes.
+  {
+    Json marked = data;
+    for (const auto& [id, where] : active_of) {
+      if (!by_id.count(id)) continue;
+      for (std::size_t i : where) marked["items"][i]["reverted"] = true;
+    }
+    const std::string text = session_text(marked);
+    // Counted with a CR before every line end, as Windows writes it.
+    if (text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >
+        JSON_MAX_BYTES) {
+      throw std::runtime_error("Undo session " + shown +
+                               " is too large to be written back; nothing was undone.");
     }
   }
 

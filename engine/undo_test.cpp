@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/test_support.h"
+#include "sysaccess/json_text.h"
 #include "testing/fault_backend.h"
 #include "testing/temp_dir.h"
 
@@ -254,6 +255,26 @@ TEST(UndoSession, EachTweakOnceHoweverOftenTheFileListsIt) {
   EXPECT_EQ(j, (std::vector<std::string>{"a.revert(a)"}));
   EXPECT_EQ(f.lines, (std::vector<std::string>{"UNDO  T"}));
   EXPECT_EQ(f.e->undo_tweaks({"t"}, f.sink), 0);
+
+  // So many that the file, written back with its indentation, would be
+  // larger than the reader takes: refused before anything changes.
+  s["items"].erase(s["items"].begin() + 2, s["items"].end());
+  for (int i = 0; i < 200000; ++i) s["items"].push_back(later);
+  const std::string huge = s.dump();
+  ASSERT_LT(huge.size(), JSON_MAX_BYTES);
+  test::write_file(file, huge);
+  j.clear();
+  f.lines.clear();
+  try {
+    f.e->undo_session(file, {}, f.sink);
+    ADD_FAILURE() << "not refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Undo session " + path_to_utf8(file) +
+                                         " is too large to be written back; nothing was undone.");
+  }
+  EXPECT_TRUE(j.empty());
+  EXPECT_TRUE(f.lines.empty());
+  EXPECT_EQ(test::slurp(file), huge);
 }
 
 TEST(UndoTweaks, OneStepBackPerIdNewestSessionFirst) {
