@@ -108,10 +108,10 @@ class Builder {
     }
   }
 
-  // Stores a value (and notes where) at the place the document stands: the root, the next element of
-  // the innermost array, or the slot of the key just read. A place inside a
-  // container stays valid while the values inside it are read, since only
-  // the innermost open container ever grows.
+  // Stores a value, and notes where, at the place the document stands: the
+  // root, the next element of the innermost array, or the slot of the key
+  // just read. A place inside a container stays valid while the values
+  // inside it are read, since only the innermost open container ever grows.
   template <class V>
   bool put(V&& v) {
     if (open_.empty()) {
