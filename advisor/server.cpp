@@ -1,7 +1,6 @@
 #include "advisor/server.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "advisor/http_client.h"
 #include "advisor/json_text.h"
@@ -20,7 +19,7 @@ std::string server_url_from(const std::filesystem::path& settings) {
   try {
     std::ifstream in(settings, std::ios::binary);
     if (!in) return DEFAULT_SERVER;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = read_json_text(in);
     // A byte-order mark makes the file no JSON text (the reader would skip it).
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) return DEFAULT_SERVER;
     auto doc = try_parse_json(text);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -48,6 +49,25 @@ TEST(ServerUrl, SettingsFileTable) {
   std::string def = DEFAULT_SERVER;
   EXPECT_EQ(def.rfind("https://", 0), 0u);
   EXPECT_NE(def.back(), '/');
+}
+
+// The settings file is read afresh for every request: a hand-made one of a
+// megabyte costs about as little as a small one, and one past the reader's
+// bound counts as no JSON.
+TEST(ServerUrl, LargeSettingsFileIsReadQuickly) {
+  testing::TempDir tmp;
+  const auto file = tmp.data() / "settings.json";
+  std::string keys;
+  for (int i = 0; i < 80000; ++i) keys += "\"Key" + std::to_string(i) + "\": 0, ";
+  write(file, "{" + keys + R"("LicServer": "https://lic.example.com"})");
+  ASSERT_GT(std::filesystem::file_size(file), 1000000u);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(server_url(), "https://lic.example.com");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+
+  write(file, R"({"LicServer": "https://lic.example.com", "pad": ")" +
+                  std::string(JSON_MAX_BYTES, ' ') + "\"}");
+  EXPECT_EQ(server_url(), DEFAULT_SERVER);
 }
 
 struct Call {

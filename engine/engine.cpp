@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -21,14 +21,18 @@ namespace {
 
 std::string session_stamp(const std::tm& t) { return fmt::format("{:%Y%m%d_%H%M%S}", t); }
 
-// Reads a whole file as bytes; throws std::runtime_error when it cannot.
+// Reads a JSON file as bytes, no more of a huge one than parse_json needs to
+// refuse it; throws std::runtime_error when it cannot.
 std::string read_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot read " + path_to_utf8(file));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = read_json_text(in);
   if (in.bad()) throw std::runtime_error("Cannot read " + path_to_utf8(file));
   return text;
 }
+
+// A session record as its file holds it, before the line ends of text mode.
+std::string session_text(const Json& session) { return session.dump(1, ' ', true); }
 
 // Writes `text` in text mode (CR LF line ends on Windows), replacing the file.
 void write_text(const std::filesystem::path& file, const std::string& text) {
@@ -153,7 +157,7 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
   // The claim holds this run's record without items from the start: should
   // the process die before its first tweak, what stays is a session with
   // nothing to undo, not a file that reads as broken.
-  write_text(path, session.dump(1, ' ', true));
+  write_text(path, session_text(session));
 
   ApplyResult r;
   r.session_file = path_to_utf8(path);
@@ -252,7 +256,7 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
 void Engine::_save(const std::filesystem::path& path, const Json& session) {
   std::filesystem::path tmp = path;
   tmp += ".tmp";
-  write_text(tmp, session.dump(1, ' ', true));
+  write_text(tmp, session_text(session));
   std::filesystem::rename(tmp, path);
 }
 
@@ -305,6 +309,11 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
   }
   Json& items = data["items"];
   const std::set<std::string> wanted(ids.begin(), ids.end());
+  // The active items of each id, newest first. A tweak is undone at most once
+  // per session, however often a damaged or edited file lists it: with its
+  // oldest active item, the one that holds the state from before the session,
+  // after which all of them count as undone.
+  std::map<std::string, std::vector<std::size_t>> active_of;
 
   // Every item the walk will act on is checked first, so a malformed one
   // further down cannot leave the file out of step with reverts already made.
@@ -320,12 +329,31 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
     if (idp == item.end() || !idp->is_string()) throw bad("has no tweak id");
     const std::string id = idp->get<std::string>();
     if (!wanted.empty() && !wanted.count(id)) continue;
+    active_of[id].push_back(k);
     auto t = by_id.find(id);
     if (t == by_id.end() || !t->second->reversible()) continue;
     auto bk = item.find("backups");
     if (bk == item.end() || !bk->is_array()) throw bad("has no list of backups");
     for (const auto& rec : *bk) {
       if (!rec.is_object()) throw bad("holds a backup that is not a record");
+    }
+  }
+  // The file is rewritten whole at the end, marks added: one that would grow
+  // past what the reader takes back (a hand-made file near that size,
+  // written out again with its indentation) would drop out of the listing
+  // with its items half undone, so it is refused before anything changes.
+  {
+    Json marked = data;
+    for (const auto& [id, where] : active_of) {
+      if (!by_id.count(id)) continue;
+      for (std::size_t i : where) marked["items"][i]["reverted"] = true;
+    }
+    const std::string text = session_text(marked);
+    // Counted with a CR before every line end, as Windows writes it.
+    if (text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >
+        JSON_MAX_BYTES) {
+      throw std::runtime_error("Undo session " + shown +
+                               " is too large to be written back; nothing was undone.");
     }
   }
 
@@ -336,6 +364,11 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
       if (marked_reverted(item)) continue;
       const std::string id = item["id"].get<std::string>();
       if (!wanted.empty() && !wanted.count(id)) continue;
+      const std::vector<std::size_t>& same = active_of.at(id);
+      if (same.back() != k) continue;  // handled with the oldest one
+      auto mark_reverted = [&] {
+        for (std::size_t i : same) items[i]["reverted"] = true;
+      };
       auto found = by_id.find(id);
       if (found == by_id.end()) {
         log("skip  unknown tweak " + id, sink);
@@ -344,7 +377,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
       const Tweak& t = *found->second;
       if (!t.reversible()) {
         log("skip  " + t.name + " (one-way, cannot undo)", sink);
-        item["reverted"] = true;
+        mark_reverted();
         continue;
       }
       const Json& backups = item["backups"];
@@ -357,7 +390,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
           warnings.push_back(error_text(std::current_exception()));
         }
       }
-      item["reverted"] = true;
+      mark_reverted();
       ++count;
       std::string line = "UNDO  " + t.name;
       if (!warnings.empty()) {

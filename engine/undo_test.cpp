@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/engine.h"
 #include "engine/test_support.h"
+#include "sysaccess/json_text.h"
 #include "testing/fault_backend.h"
 #include "testing/temp_dir.h"
 
@@ -213,6 +216,65 @@ TEST(UndoSession, UnexpectedErrorKeepsTheMarksMadeSoFar) {
   EXPECT_EQ(items[0]["reverted"], false);
   EXPECT_FALSE(f.mem->reg_get(K, "C"));
   EXPECT_TRUE(f.mem->reg_get(K, "A"));
+}
+
+// A damaged or edited file that lists a tweak over and over: the tweak is
+// undone once, with its oldest record (the state from before the session),
+// and all its items count as undone; an unknown id is reported once.
+TEST(UndoSession, EachTweakOnceHoweverOftenTheFileListsIt) {
+  std::vector<std::string> j;
+  UndoFixture f({{.id = "t", .cat = "c", .name = "T", .desc = "", .actions = {scripted("a", j)}},
+                 {.id = "u", .cat = "c", .name = "U", .desc = "", .actions = {scripted("b", j)}}});
+  auto file = f.run({"t", "u"});
+  Json s = read_json(file);
+  Json gone = s["items"][1];
+  gone["id"] = "gone";
+  Json later = s["items"][0];
+  later["backups"][0]["label"] = "later";
+  for (int i = 0; i < 3; ++i) s["items"].push_back(gone);
+  for (int i = 0; i < 30000; ++i) s["items"].push_back(later);
+  const std::string text = s.dump();
+
+  test::write_file(file, text);
+  j.clear();
+  EXPECT_EQ(f.e->undo_session(file, {}, f.sink), 2);
+  EXPECT_EQ(j, (std::vector<std::string>{"b.revert(b)", "a.revert(a)"}));
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"skip  unknown tweak gone", "UNDO  U", "UNDO  T"}));
+  std::map<std::string, int> active;
+  const Json after = read_json(file);
+  for (const Json& item : after["items"]) {
+    active[item["id"].get<std::string>()] += item["reverted"] == true ? 0 : 1;
+  }
+  EXPECT_EQ(active, (std::map<std::string, int>{{"gone", 3}, {"t", 0}, {"u", 0}}));
+
+  // The same through undo by id.
+  test::write_file(file, text);
+  j.clear();
+  f.lines.clear();
+  EXPECT_EQ(f.e->undo_tweaks({"t"}, f.sink), 1);
+  EXPECT_EQ(j, (std::vector<std::string>{"a.revert(a)"}));
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"UNDO  T"}));
+  EXPECT_EQ(f.e->undo_tweaks({"t"}, f.sink), 0);
+
+  // So many that the file, written back with its indentation, would be
+  // larger than the reader takes: refused before anything changes.
+  s["items"].erase(s["items"].begin() + 2, s["items"].end());
+  for (int i = 0; i < 200000; ++i) s["items"].push_back(later);
+  const std::string huge = s.dump();
+  ASSERT_LT(huge.size(), JSON_MAX_BYTES);
+  test::write_file(file, huge);
+  j.clear();
+  f.lines.clear();
+  try {
+    f.e->undo_session(file, {}, f.sink);
+    ADD_FAILURE() << "not refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Undo session " + path_to_utf8(file) +
+                                         " is too large to be written back; nothing was undone.");
+  }
+  EXPECT_TRUE(j.empty());
+  EXPECT_TRUE(f.lines.empty());
+  EXPECT_EQ(test::slurp(file), huge);
 }
 
 TEST(UndoTweaks, OneStepBackPerIdNewestSessionFirst) {

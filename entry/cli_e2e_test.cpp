@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "sysaccess/backend.h"
+#include "sysaccess/text_util.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -227,6 +230,52 @@ TEST(CliProgram, ApplyThenSessionsAndUndo) {
   EXPECT_EQ(after_head(again), std::vector<std::string>{"Undid 0 tweaks. A restart may be needed."});
   EXPECT_EQ(after_head(vantrel_pc({"--sessions"})),
             std::vector<std::string>{"  " + id + "  3 tweaks, 0 not undone"});
+}
+
+// Files made or edited by hand in the data folder, and as profiles: read in
+// time that grows with their size, and a tweak that a session lists over and
+// over is undone once.
+TEST(CliProgram, HandMadeFilesWithManyKeysOrItems) {
+  testing::TempDir tmp;
+  ASSERT_EQ(vantrel_pc({"--apply", "--ids", "tel_min"}).code, 0);
+  std::filesystem::path session;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.data() / "undo")) {
+    session = entry.path();
+  }
+  const std::string made = slurp(session);
+  ASSERT_EQ(made.front(), '{');
+  // 200,000 keys of no meaning beside the file's own: about 2.6 MB.
+  std::string filler;
+  for (int i = 0; i < 200000; ++i) filler += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  auto timed = [](const std::vector<std::string>& args, ProgramRun& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run = vantrel_pc(args);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  ProgramRun run;
+
+  std::ofstream(session, std::ios::binary) << "{" + filler + made.substr(1);
+  EXPECT_LT(timed({"--sessions"}, run), 10.0);
+  auto listed = after_head(run);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0].ends_with("  1 tweaks, 1 not undone")) << listed[0];
+
+  const auto profile = tmp.path() / "many_keys.json";
+  std::ofstream(profile, std::ios::binary) << "{" + filler + R"("tweaks": ["tel_min"]})";
+  EXPECT_LT(timed({"--profile", path_to_utf8(profile)}, run), 10.0);
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("DRY RUN - nothing changed. 1 tweaks."), std::string::npos) << run.out;
+
+  Json s = Json::parse(made);
+  const Json item = s["items"][0];
+  for (int i = 0; i < 30000; ++i) s["items"].push_back(item);
+  std::ofstream(session, std::ios::binary) << s.dump(1);
+  EXPECT_LT(timed({"--undo-last"}, run), 10.0);
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(lines_of(run.out).back(), "Undid 1 tweaks. A restart may be needed.");
+  listed = after_head(vantrel_pc({"--sessions"}));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0].ends_with("  30001 tweaks, 0 not undone")) << listed[0];
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #pragma once
 // The one way the program reads a JSON document that comes from a file or
 // the network (undo sessions, profiles, key snapshots, settings, the update
-// feed): with a bound on nesting, since writing, copying and comparing a
-// document recurse once per level and a few tens of kilobytes of brackets
-// would otherwise overflow the stack.
+// feed, the scan's output, the relay's replies): with a bound on nesting,
+// since writing, copying and comparing a document recurse once per level and
+// a few tens of kilobytes of brackets would otherwise overflow the stack;
+// with a bound on size; and in time that grows linearly with the text, also
+// for objects with very many keys.
 
+#include <cstddef>
+#include <istream>
+#include <string>
 #include <string_view>
 
 #include "sysaccess/backend.h"
@@ -15,10 +20,24 @@ namespace vantrel {
 // nests about eight levels), and far below what a 1 MiB stack survives.
 inline constexpr int JSON_MAX_DEPTH = 64;
 
-// The document in `text`, keys in file order. Throws Json::parse_error (a
+// Far larger than any document the program writes (a session of the whole
+// catalog stays well below one megabyte) or reads from the network.
+inline constexpr std::size_t JSON_MAX_BYTES = std::size_t{16} << 20;
+
+// The document in `text`, keys in file order (of a key written twice, the
+// first place and the last value). Throws Json::parse_error (a
 // Json::exception, so callers treat it like any text that is no JSON) for
-// text that is no JSON and for arrays and objects nested more than
-// `max_depth` levels deep; the deep document is never built.
-Json parse_json(std::string_view text, int max_depth = JSON_MAX_DEPTH);
+// text that is no JSON, for text longer than `max_bytes`, and for arrays and
+// objects nested more than `max_depth` levels deep; the deep document is
+// never built. Numbers too large for a double throw Json::out_of_range, also
+// a Json::exception.
+Json parse_json(std::string_view text, int max_depth = JSON_MAX_DEPTH,
+                std::size_t max_bytes = JSON_MAX_BYTES);
+
+// What is left in `in`, but never more than JSON_MAX_BYTES + 1 bytes: all
+// that parse_json needs to take the text or to refuse it as too large, so a
+// huge file is neither read whole nor held in memory. The caller checks the
+// stream's state for read errors.
+std::string read_json_text(std::istream& in);
 
 }  // namespace vantrel

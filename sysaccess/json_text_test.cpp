@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace vantrel {
 namespace {
@@ -36,6 +40,81 @@ TEST(ParseJson, KeepsKeyOrderAndRefusesDeepNestingAsNoJson) {
   EXPECT_THROW(parse_json(arrays(5), 4), Json::parse_error);
   EXPECT_THROW(parse_json("{oops"), Json::parse_error);
   EXPECT_THROW(parse_json(""), Json::parse_error);
+}
+
+// What the library's own reader makes of the same text, for comparison.
+Json library_reading(const std::string& text) { return Json::parse(text); }
+
+std::string many_keys(std::size_t n, const std::string& prefix = "key") {
+  std::string s = "{";
+  for (std::size_t i = 0; i < n; ++i) {
+    s += (i ? ",\"" : "\"") + prefix + std::to_string(i) + "\":" + std::to_string(i);
+  }
+  return s + "}";
+}
+
+TEST(ParseJson, ReadsLikeTheLibraryKeysInFileOrder) {
+  // Objects on both sides of the point where their keys get an index, nested
+  // in lists and in each other, with keys written twice (first place, last
+  // value) and values of every kind.
+  std::string wide = many_keys(40);
+  std::string wide_again = wide.substr(0, wide.size() - 1) + R"(,"key3":"again","key39":[1],"x":{}})";
+  const std::vector<std::string> texts = {
+      R"({"z": 1, "a": [true, {"m": null}], "z": 2, "s": "caf\u00e9", "f": -1.5e3, "u": 18446744073709551615})",
+      "[" + wide + "," + wide_again + ",[" + wide + "]]",
+      R"({"outer": )" + wide_again + R"(, "list": [)" + wide + R"(, {"a": )" + wide + "}]}",
+      R"({"a": 1, "a": {"b": 2}, "a": [3]})",
+      "[]", "{}", "\"text\"", "null", "0",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(parse_json(text).dump(), library_reading(text).dump()) << text.substr(0, 60);
+  }
+  EXPECT_EQ(parse_json(R"({"z": 1, "a": 2, "z": 3})").dump(), R"({"z":3,"a":2})");
+  Json doc = parse_json(wide_again);
+  EXPECT_EQ(doc.size(), 41u);
+  EXPECT_EQ(doc.begin().key(), "key0");
+  EXPECT_EQ(doc["key3"], "again");
+  EXPECT_EQ((--doc.end()).key(), "x");
+}
+
+// An insertion-ordered object searched on every insert made a file of
+// 100,000 keys cost many seconds; it must cost about as much as any other
+// text of its size.
+TEST(ParseJson, ObjectsWithVeryManyKeysTakeLinearTime) {
+  const std::string flat = many_keys(100000);
+  const std::string nested = R"({"items":[)" + many_keys(100000, "a") + "," +
+                             many_keys(100000, "b") + R"(],"tail":)" + many_keys(50000) + "}";
+  for (const std::string* text : {&flat, &nested}) {
+    const auto start = std::chrono::steady_clock::now();
+    Json doc = parse_json(*text);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 2.0) << text->size() << " bytes";
+    EXPECT_EQ(doc.dump(), *text);
+  }
+}
+
+TEST(ParseJson, RefusesTextLargerThanTheBound) {
+  EXPECT_NO_THROW(parse_json("[1, 2]", JSON_MAX_DEPTH, 6));
+  try {
+    parse_json("[1, 22]", JSON_MAX_DEPTH, 6);
+    ADD_FAILURE() << "not refused";
+  } catch (const Json::parse_error& e) {
+    EXPECT_NE(std::string(e.what()).find("document larger than 6 bytes"), std::string::npos)
+        << e.what();
+  }
+  const std::string at_bound = "\"" + std::string(JSON_MAX_BYTES - 2, 'a') + "\"";
+  EXPECT_NO_THROW(parse_json(at_bound));
+  EXPECT_THROW(parse_json(at_bound + " "), Json::parse_error);
+}
+
+TEST(ReadJsonText, StopsJustPastTheBound) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{70000}, JSON_MAX_BYTES, JSON_MAX_BYTES + 1,
+                           JSON_MAX_BYTES + 100000}) {
+    std::istringstream in(std::string(size, 'x'));
+    const std::string got = read_json_text(in);
+    EXPECT_EQ(got.size(), std::min(size, JSON_MAX_BYTES + 1)) << size;
+    EXPECT_FALSE(in.bad());
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
@@ -369,7 +368,7 @@ void SimBackend::import_file(const std::filesystem::path& file) {
   errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = read_json_text(in);
   if (in.bad())
     throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
   Json doc = parse_json(text);

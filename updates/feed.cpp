@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "advisor/json_text.h"
+#include "sysaccess/json_text.h"
 #include "updates/version_order.h"
 
 #ifndef VANTREL_FEED_TAG
@@ -124,7 +126,9 @@ UpdateInfo::UpdateInfo(std::string version_, std::string url_, std::string sha25
 std::string _s(const Json* v) {
   if (v == nullptr || v->is_null()) return "";
   if (v->is_string()) return v->get<std::string>();
-  return v->dump(-1, ' ', false, Json::error_handler_t::replace);
+  // The depth is measured before anything is written: writing recurses once
+  // per level.
+  return dump_json(*v);
 }
 
 static_assert(sizeof(crypto_hash_sha256_state) <= 128, "Sha256 keeps the state inline");
@@ -267,7 +271,7 @@ std::optional<UpdateInfo> find_update_at(const std::string& base, const FeedGett
   if (r.status != 200) throw UpdateError("The update server answered " + std::to_string(r.status) + ".");
   Json m;
   try {
-    m = Json::parse(r.body);
+    m = parse_json(r.body);
   } catch (const std::exception&) {
     throw UpdateError("The update feed isn't valid JSON.");
   }

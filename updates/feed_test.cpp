@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "testing/small_stack.h"
+
 namespace vantrel {
 namespace {
 
@@ -281,6 +283,46 @@ TEST(FindUpdate, AnswersAndMessages) {
   EXPECT_EQ(info->file, "VantrelPC-Setup-9.0.0.exe");
   EXPECT_EQ(info->size, 4096);
   EXPECT_EQ(info->notes, "");
+}
+
+// The window checks the feed by itself on a job thread, which has 1 MiB of
+// stack on Windows. A feed that nests a list deeply where a text belongs is
+// refused there, and no such value is ever written out level by level.
+TEST(FindUpdate, DeeplyNestedValuesAreRefusedOnAWindowsJobStack) {
+  Signer s;
+  const std::vector<std::string> keys = {s.pub()};
+  const Json good = signed_feed(s, unsigned_feed());
+  auto error_of = [&](const std::string& body) -> std::string {
+    try {
+      find_update_at(BASE, [&](const std::string&) { return FeedResponse{200, body}; }, "1.1.4", keys);
+    } catch (const UpdateError& e) {
+      return e.what();
+    }
+    return "(no error)";
+  };
+  const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+  vantrel::testing::run_on_stack(vantrel::testing::WINDOWS_THREAD_STACK, [&] {
+    for (const char* key : {"sig", "url", "version"}) {
+      std::string body = good.dump();
+      body.pop_back();
+      body += std::string(",\"") + key + "\":" + deep + "}";  // the later value counts
+      EXPECT_EQ(error_of(body), "The update feed isn't valid JSON.") << key;
+    }
+    // Built in memory, past any reader: the checks say no without writing it.
+    Json far = Json::array();
+    Json* inner = &far;
+    for (int i = 0; i < 100000; ++i) inner = &inner->emplace_back(Json::array());
+    for (const char* key : {"sig", "url", "version", "notes"}) {
+      Json m = good;
+      m[key] = std::move(far);
+      EXPECT_FALSE(feed_ok(m, BASE, keys)) << key;
+      EXPECT_THROW(_s(&m[key]), std::runtime_error) << key;
+      far = std::move(m[key]);
+    }
+  });
+  // A shallow list is still written as its compact text.
+  const Json shallow = Json::parse(R"([1, ["a"], {"b": null}])");
+  EXPECT_EQ(_s(&shallow), R"([1,["a"],{"b":null}])");
 }
 
 }  // namespace
