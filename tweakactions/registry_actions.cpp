@@ -410,9 +410,11 @@ void RegDelKey::revert(Backend& b, const MachineFacts&, const Record& bk) const 
   std::vector<std::string> keys;
   try {
     keys = b.exported_keys(file);
-  } catch (const std::exception& e) {
-    refuse_undo("the key export " + file_text + " for " + path + " cannot be read (" + e.what() +
-                "); nothing was imported.");
+  } catch (const std::exception&) {
+    // The reader's own words would repeat the file's bytes; the name says
+    // which file to look at.
+    refuse_undo("the key export " + file_text + " for " + path +
+                " cannot be read as a key export; nothing was imported.");
   }
   for (const auto& key : keys) {
     if (!detail::is_key_prefix(path, key)) {
