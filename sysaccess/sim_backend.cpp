@@ -417,7 +417,8 @@ std::vector<std::string> SimBackend::exported_keys(const std::filesystem::path& 
   std::vector<std::string> out;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const Json& member = it.value();
-    if (!member.is_object() || !member.contains("path") || !member["path"].is_string()) {
+    if (!member.is_object() || !member.contains("path") || !member["path"].is_string() ||
+        !member.contains("values") || !member["values"].is_object()) {
       throw std::invalid_argument("Not a registry key entry in " + file.string() + ": " + it.key());
     }
     out.push_back(it.key());
