@@ -260,7 +260,7 @@ void Engine::_save(const std::filesystem::path& path, const Json& session) {
   std::filesystem::rename(tmp, path);
 }
 
-std::vector<Json> Engine::sessions() const {
+std::vector<std::filesystem::path> Engine::session_files() const {
   std::filesystem::path undo_dir;
   try {
     undo_dir = data_dir() / "undo";
@@ -277,8 +277,14 @@ std::vector<Json> Engine::sessions() const {
   }
   std::sort(files.begin(), files.end(),
             [](const auto& x, const auto& y) { return x.first > y.first; });
+  std::vector<std::filesystem::path> out;
+  for (auto& f : files) out.push_back(std::move(f.second));
+  return out;
+}
+
+std::vector<Json> Engine::sessions() const {
   std::vector<Json> out;
-  for (const auto& [lower, file] : files) {
+  for (const auto& file : session_files()) {
     try {
       Json s = parse_json(read_file(file));
       if (!s.is_object()) continue;

@@ -89,6 +89,10 @@ class Engine {
   // Writes `session` to `path` whole (a ".tmp" beside it, then one move).
   // Errors pass up.
   static void _save(const std::filesystem::path& path, const Json& session);
+  // Every file of the undo folder named like a session file, newest first,
+  // readable or not; none without the data folder. Errors of listing the
+  // folder pass up.
+  std::vector<std::filesystem::path> session_files() const;
   // The readable session files, newest first, each with "_file" (its path)
   // added. Bad files (nesting beyond JSON_MAX_DEPTH included) are left out;
   // none without the data folder.

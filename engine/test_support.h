@@ -52,6 +52,7 @@ class MemBackend : public Backend {
   std::vector<std::string> subkeys(const std::string&) override { return {}; }
   void export_key(const std::string&, const std::filesystem::path&) override {}
   void import_file(const std::filesystem::path&) override {}
+  std::vector<std::string> exported_keys(const std::filesystem::path&) override { return {}; }
   CmdResult run(const Command& cmd, double) override {
     commands.push_back(cmd.joined());
     return {};

@@ -216,5 +216,136 @@ TEST(WholeEngine, PreviewShowsTheCurrentValueOfSingleValueActionsOnly) {
       }));
 }
 
+// Session files are read back as administrator: records that were edited, or
+// belong to another kind of change, are refused. Undo leaves the PC exactly
+// as it was, sends nothing that changes it, and the item's line carries the
+// refusal as a warning instead of reading as a plain success.
+TEST(WholeEngine, ForgedRecordsChangeNothingAndWarn) {
+  const std::string clsid = R"(HKCU\Software\Classes\CLSID\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2})";
+  const std::string inproc = clsid + R"(\InprocServer32)";
+  const std::string run = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
+  const std::string gone = R"(HKCU\Software\Vantrel\Gone)";
+  const std::vector<Tweak> list = {
+      {.id = "ctx",
+       .cat = "context",
+       .name = "Classic menu",
+       .desc = "",
+       .actions = {act(std::make_shared<RegKey>(inproc)),
+                   act(std::make_shared<Reg>(inproc, "", "", "SZ"))}},
+      {.id = "plan_high",
+       .cat = "power",
+       .name = "High performance",
+       .desc = "",
+       .actions = {act(std::make_shared<PowerPlan>(HIGH_PERF, "High performance"))}},
+      {.id = "plan_ultimate",
+       .cat = "power",
+       .name = "Ultimate",
+       .desc = "",
+       .actions = {act(std::make_shared<PowerPlan>(ULTIMATE, "Ultimate Performance", true))}},
+      {.id = "delkey",
+       .cat = "explorer",
+       .name = "Delete key",
+       .desc = "",
+       .actions = {act(std::make_shared<RegDelKey>(gone))}},
+      {.id = "service",
+       .cat = "services",
+       .name = "Service",
+       .desc = "",
+       .actions = {act(std::make_shared<Service>("DiagTrack", 4))}},
+      {.id = "task",
+       .cat = "privacy",
+       .name = "Task",
+       .desc = "",
+       .actions = {act(std::make_shared<Task>(TASK, false))}},
+      {.id = "setting",
+       .cat = "power",
+       .name = "Setting",
+       .desc = "",
+       .actions = {act(std::make_shared<PowerSetting>(SUB_SLEEP, STANDBY, 0, 0))}},
+  };
+  const std::string balanced = SimBackend::BALANCED;
+  struct Case {
+    const char* what;
+    const char* id;
+    std::function<Json(const std::filesystem::path& backups)> backups;
+  } cases[] = {
+      {"a created key far above the key", "ctx",
+       [](auto&) {
+         return Json::parse(R"([{"created_top":"HKCU\\Software"},)"
+                            R"({"key_existed":true,"exists":false,"created_top":null}])");
+       }},
+      {"a value record in the key's place", "ctx",
+       [&](auto&) {
+         return Json::array({{{"key_existed", false}, {"exists", false}, {"created_top", clsid}},
+                             {{"key_existed", true}, {"exists", false}, {"created_top", nullptr}}});
+       }},
+      {"a plain switch that claims to have made Balanced", "plan_high",
+       [&](auto&) { return Json::array({{{"previous", HIGH_PERF}, {"created", balanced}}}); }},
+      {"a copy that claims to be Balanced", "plan_ultimate",
+       [&](auto&) { return Json::array({{{"previous", HIGH_PERF}, {"created", balanced}}}); }},
+      {"a key export that adds a Run value", "delkey",
+       [&](const std::filesystem::path& backups) {
+         SimBackend src;
+         src.reg_set(run, "Evil", std::string(R"(C:\evil.exe)"), REG_SZ_T);
+         const auto file = backups / "key_0123456789abcdef0123456789abcdef.reg";
+         src.export_key(run, file);
+         return Json::array({{{"existed", true}, {"file", path_to_utf8(file)}}});
+       }},
+      {"a task record for a service", "service",
+       [](auto&) { return Json::parse(R"([{"enabled":true}])"); }},
+      {"a service record with a task's member", "service",
+       [](auto&) { return Json::parse(R"([{"start":2,"enabled":false}])"); }},
+      {"a service record for a task", "task",
+       [](auto&) { return Json::parse(R"([{"start":4}])"); }},
+      {"a task record with a service's member", "task",
+       [](auto&) { return Json::parse(R"([{"enabled":true,"start":2}])"); }},
+      {"a plan record for a power setting", "setting",
+       [&](auto&) { return Json::array({{{"previous", balanced}}}); }},
+      {"a setting record naming a plan it never wrote", "setting",
+       [&](auto&) { return Json::array({{{"scheme", HIGH_PERF}, {"ac", 7}, {"dc", 7}}}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantrel::testing::TempDir tmp;
+    SimSeed seed;
+    seed.services = {{"DiagTrack", 3}};
+    seed.tasks = {TASK};
+    auto sim_owned = std::make_unique<SimBackend>(seed);
+    SimBackend& sim = *sim_owned;
+    sim.run("schtasks /Change /TN \"" + std::string(TASK) + "\" /Disable");
+    sim.key_create(inproc);  // an empty chain that a forged record could claim
+    sim.reg_set(R"(HKCU\Software\Kept)", "K", std::string("user data"), REG_SZ_T);
+    sim.schemes[HIGH_PERF] = "High performance";
+    sim.active_scheme = HIGH_PERF;
+    sim.commands.clear();
+    const std::string before = pc_state(sim);
+    Engine e(list, std::move(sim_owned));
+    const auto file = tmp.data() / "undo" / "session_20260101_000000.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_directories(tmp.data() / "backups");
+    Json session = {{"session", "20260101_000000"},
+                    {"items",
+                     Json::array({{{"id", c.id},
+                                   {"name", c.id},
+                                   {"reverted", false},
+                                   {"backups", c.backups(tmp.data() / "backups")}}})}};
+    test::write_file(file, session.dump(1));
+
+    std::vector<std::string> lines;
+    EXPECT_EQ(e.undo_session(file, {}, [&](const std::string& l) { lines.push_back(l.substr(10)); }),
+              1);
+    EXPECT_EQ(pc_state(sim), before);
+    for (const auto& cmd : sim.commands) {
+      const bool query = cmd.starts_with("schtasks /Query ") || cmd.starts_with("powercfg /q ") ||
+                         cmd == "powercfg /getactivescheme";
+      EXPECT_TRUE(query) << cmd;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("UNDO  " + e.by_id.at(c.id)->name +
+                                     " (warnings: Not undone: "))
+        << lines[0];
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -96,8 +96,16 @@ int list_sessions(Engine& e, const Sink& out) {
 
 int undo_one_session(Engine& e, const CliOptions& o, const Sink& out) {
   const std::vector<Json> ss = e.sessions();
+  const auto files = o.undo_last ? e.session_files() : std::vector<std::filesystem::path>{};
   const Json* picked = nullptr;
-  if (o.undo_last && !ss.empty()) {
+  if (o.undo_last && !files.empty()) {
+    // The newest session is the one meant even when it cannot be read: the
+    // next older one is no stand-in for it.
+    const std::string newest = path_to_utf8(files.front());
+    if (ss.empty() || ss.front().at("_file").get<std::string>() != newest) {
+      out("The newest undo session " + newest + " cannot be read. Nothing was undone.");
+      return EXIT_REFUSED;
+    }
     picked = &ss.front();
   } else if (given(o.undo)) {
     for (const Json& s : ss) {

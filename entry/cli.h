@@ -19,7 +19,7 @@ namespace vantrel {
 // The run's exit codes.
 inline constexpr int EXIT_DONE = 0;         // listed, dry run, undone, applied without failure
 inline constexpr int EXIT_FAILURES = 1;     // an apply with at least one failed tweak
-inline constexpr int EXIT_REFUSED = 2;      // unknown ids, nothing selected, no such session
+inline constexpr int EXIT_REFUSED = 2;      // unknown ids, nothing selected, no (readable) session
 inline constexpr int EXIT_NEEDS_SWITCH = 3; // expert or one-way tweaks without their switch
 inline constexpr int EXIT_NOT_ADMIN = 4;    // an apply without administrator rights
 

@@ -278,5 +278,56 @@ TEST(CliProgram, HandMadeFilesWithManyKeysOrItems) {
   EXPECT_TRUE(listed[0].ends_with("  30001 tweaks, 0 not undone")) << listed[0];
 }
 
+// Session files made by hand in the data folder, as anyone who can write
+// there could leave them: the newest one unreadable, then one whose records
+// claim far more than their tweaks can have made.
+TEST(CliProgram, UndoLastStopsAtAnUnreadableNewestSessionAndRefusesForgedRecords) {
+  testing::TempDir tmp;
+  const auto undo = tmp.data() / "undo";
+  std::filesystem::create_directories(undo);
+  const auto older = undo / "session_20260101_000000.json";
+  std::ofstream(older, std::ios::binary)
+      << R"({"session":"20260101_000000","items":[)"
+         R"({"id":"ctx_classic","name":"x","reverted":false,"backups":[)"
+         R"({"created_top":"HKCU\\Software"},)"
+         R"({"key_existed":true,"exists":false,"created_top":null}]},)"
+         R"({"id":"plan_high","name":"x","reverted":false,"backups":[)"
+         R"({"previous":"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c",)"
+         R"("created":"381b4222-f694-41f0-9685-ff5bb260df2e"}]},)"
+         // Undone first: puts a value back under HKCU\Software, so the tree
+         // that the forged record names holds something of the user's.
+         R"({"id":"compact_view","name":"x","reverted":false,"backups":[)"
+         R"({"key_existed":true,"exists":true,"created_top":null,"value":1,"type":4}]}]})";
+  const auto newest = undo / "session_20260102_000000.json";
+  std::ofstream(newest, std::ios::binary) << R"({"session":"20260102_000000","items":[)";
+  const std::string older_text = slurp(older);
+
+  auto stopped = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(stopped.code, 2);
+  auto lines = after_head(stopped);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("The newest undo session ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("session_20260102_000000.json cannot be read. Nothing was undone."))
+      << lines[0];
+  EXPECT_EQ(slurp(older), older_text);
+
+  std::filesystem::remove(newest);
+  auto refused = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(refused.code, 0);
+  lines = after_head(refused);
+  ASSERT_EQ(lines.size(), 4u) << refused.out;
+  // Each engine line begins with its time.
+  EXPECT_TRUE(lines[0].ends_with("  UNDO  Compact view (less space between items)")) << lines[0];
+  lines.erase(lines.begin());
+  EXPECT_NE(lines[0].find("  UNDO  Use the High Performance power plan (warnings: Not undone: "),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("  UNDO  Classic full right-click menu (no 'Show more options') "
+                          "(warnings: Not undone: the key HKCU\\Software holds"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_EQ(lines[2], "Undid 3 tweaks. A restart may be needed.");
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -161,6 +161,11 @@ class Backend {
   // Loads a file that this kind of backend's export_key wrote. Real PC:
   // BackendError "reg import failed: <output>".
   virtual void import_file(const std::filesystem::path& file) = 0;
+  // The registry paths of every key that import_file(file) would write or
+  // delete, in file order, read without changing anything. Throws (the file
+  // system's or std::invalid_argument) for a file that cannot be read or is
+  // not in this backend's export form.
+  virtual std::vector<std::string> exported_keys(const std::filesystem::path& file) = 0;
 
   // Runs a command; never throws for a time-out or a start failure.
   virtual CmdResult run(const Command& cmd, double timeout = DEFAULT_TIMEOUT) = 0;

@@ -60,6 +60,7 @@ class RecordingBackend : public Backend {
   std::vector<std::string> subkeys(const std::string&) override { return {}; }
   void export_key(const std::string&, const std::filesystem::path&) override {}
   void import_file(const std::filesystem::path&) override {}
+  std::vector<std::string> exported_keys(const std::filesystem::path&) override { return {}; }
   CmdResult run(const Command&, double) override { return {}; }
   CmdResult ps(const std::string&, double) override { return {}; }
   std::set<std::string> appx_names(bool) override { return {}; }

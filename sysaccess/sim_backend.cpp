@@ -400,6 +400,32 @@ void SimBackend::import_file(const std::filesystem::path& file) {
   }
 }
 
+std::vector<std::string> SimBackend::exported_keys(const std::filesystem::path& file) {
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad())
+    throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
+  const Json doc = parse_json(text);
+  if (!doc.is_object()) {
+    throw std::invalid_argument("Not a registry key snapshot: " + file.string());
+  }
+  // The store takes the member name as the key and "path" as its shown
+  // name: both must be accounted for.
+  std::vector<std::string> out;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const Json& member = it.value();
+    if (!member.is_object() || !member.contains("path") || !member["path"].is_string() ||
+        !member.contains("values") || !member["values"].is_object()) {
+      throw std::invalid_argument("Not a registry key entry in " + file.string() + ": " + it.key());
+    }
+    out.push_back(it.key());
+    out.push_back(member["path"].get<std::string>());
+  }
+  return out;
+}
+
 std::set<std::string> SimBackend::appx_names(bool) { return appx; }
 
 std::map<std::string, std::string> SimBackend::features(bool) { return feats; }

@@ -78,6 +78,10 @@ class SimBackend : public Backend {
   // cannot be read or is no JSON changes nothing; a member that is no
   // snapshot entry throws, the members before it stay merged.
   void import_file(const std::filesystem::path& file) override;
+  // The member names and "path" texts of a snapshot. Throws as
+  // import_file, but for any member that is no snapshot entry before naming
+  // anything.
+  std::vector<std::string> exported_keys(const std::filesystem::path& file) override;
 
   // Records the command and imitates the schtasks / powercfg / DISM forms the
   // actions send; anything else answers (0, "").

@@ -238,6 +238,12 @@ TEST(SimSnapshot, ExactBytes) {
       R"("multi": ["Multi", ["a", "b\r\n"], 7], "ctl": ["Ctl", "\b\f\u0001\u007f/", 2]}}, )"
       R"("hkcu\\software\\v\u00fct\\sub": {"path": "HKCU\\Software\\V\u00dct\\Sub", "values": {}}})");
 
+  // What an import would write: each entry's store name and its shown path.
+  EXPECT_EQ(b.exported_keys(file),
+            (std::vector<std::string>{"hkcu\\software\\v\xC3\xBCt", "HKCU\\Software\\V\xC3\x9Ct",
+                                      "hkcu\\software\\v\xC3\xBCt\\sub",
+                                      "HKCU\\Software\\V\xC3\x9Ct\\Sub"}));
+
   // Read back into a fresh PC: every value the same, the largest QWORD included.
   SimBackend back;
   back.import_file(file);
@@ -330,6 +336,15 @@ TEST(SimSnapshot, BadFilesFailAndKeepWhatCameBefore) {
 
   write_all(file, "[1, 2]");
   EXPECT_THROW(b.import_file(file), std::invalid_argument);
+  EXPECT_THROW(b.exported_keys(file), std::invalid_argument);
+  // An entry without its path or values names nothing at all.
+  for (const char* entry : {R"({"path": "HKCU\\Software\\A"})", R"({"values": {}})", "[]"}) {
+    write_all(file, std::string(R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", )"
+                                R"("values": {}}, "hkcu\\software\\b": )") +
+                        entry + "}");
+    EXPECT_THROW(b.exported_keys(file), std::invalid_argument) << entry;
+  }
+  EXPECT_THROW(b.exported_keys(tmp.path() / "absent.reg"), std::filesystem::filesystem_error);
 
   write_all(file,
             R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", "values": {"v": ["V", 5, 4]}}, )"

@@ -110,6 +110,8 @@ class WinBackend : public Backend {
   void export_key(const std::string& path, const std::filesystem::path& file) override;
   // reg.exe import <file> /reg:64; BackendError "reg import failed: ...".
   void import_file(const std::filesystem::path& file) override;
+  // reg_export_file_keys: the key lines of a reg.exe export.
+  std::vector<std::string> exported_keys(const std::filesystem::path& file) override;
 
   // Starts the command in a job object (no child may leave it), without a
   // window, a command text through the system folder's cmd.exe; stdin on

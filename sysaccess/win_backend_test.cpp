@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -482,6 +483,20 @@ TEST_F(WinRegistry, ExportDeleteImportGivesBackTheSameValues) {
     EXPECT_EQ(b_.reg_get(p(key), name), v);
   }
   EXPECT_TRUE(b_.key_is_empty(p(R"(t\empty)")));
+}
+
+// What undo checks before an import: the key lines of reg.exe's own export.
+TEST_F(WinRegistry, ExportedKeysAreTheKeysOfTheExport) {
+  testing::TempDir tmp;
+  b_.reg_set(p(R"(t\sub)"), "text", std::string("[HKEY_CURRENT_USER\\Elsewhere]"), REG_SZ_T);
+  b_.reg_set(p("t"), "bin", Bytes(64, 0xAB), REG_BINARY_T);  // continued over lines
+  b_.key_create(p("t\\J\xC3\xBCrgen"));
+  const fs::path file = tmp.path() / "key.reg";
+  b_.export_key(p("t"), file);
+  auto keys = b_.exported_keys(file);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{p("t"), p("t\\J\xC3\xBCrgen"), p(R"(t\sub)")}));
+  EXPECT_THROW(b_.exported_keys(tmp.path() / "missing.reg"), std::filesystem::filesystem_error);
 }
 
 TEST_F(WinRegistry, FailedExportAndImportRaise) {

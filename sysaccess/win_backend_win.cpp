@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "sysaccess/reg_export.h"
 #include "sysaccess/win_process.h"
 #include "sysaccess/win_util.h"
 
@@ -479,6 +480,10 @@ void WinBackend::export_key(const std::string& path, const std::filesystem::path
   CmdResult r = run(Command::list(
       {opt_.reg_exe, "export", _reg_exe_path(path), win::narrow(file.wstring()), "/y", "/reg:64"}));
   if (r.code != 0) throw BackendError("reg export failed: " + trim(r.out));
+}
+
+std::vector<std::string> WinBackend::exported_keys(const std::filesystem::path& file) {
+  return reg_export_file_keys(file);
 }
 
 void WinBackend::import_file(const std::filesystem::path& file) {

@@ -74,6 +74,10 @@ void FaultBackend::import_file(const std::filesystem::path& file) {
   hit("import_file");
   inner_->import_file(file);
 }
+std::vector<std::string> FaultBackend::exported_keys(const std::filesystem::path& file) {
+  hit("exported_keys");
+  return inner_->exported_keys(file);
+}
 CmdResult FaultBackend::run(const Command& cmd, double timeout) {
   hit("run");
   return inner_->run(cmd, timeout);

@@ -45,6 +45,22 @@ std::optional<std::uint64_t> index_of(const Record& bk, const char* key, const s
 
 std::string value_text(std::int64_t v) { return std::to_string(v); }
 
+// The plans that Windows itself brings (Balanced, High performance, Power
+// saver, and the hidden Ultimate Performance that copies are made from):
+// no undo deletes one of them.
+bool is_builtin_plan(const std::string& guid) {
+  static constexpr const char* kBuiltin[] = {
+      "381b4222-f694-41f0-9685-ff5bb260df2e",
+      "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c",
+      "a1841308-3541-4fab-bc81-f71556f20b4a",
+      "e9a42b02-d5df-448d-aa00-03f14749eb61",
+  };
+  for (const char* b : kBuiltin) {
+    if (detail::lower(guid) == b) return true;
+  }
+  return false;
+}
+
 // The digits of a "0x" number that ends `line` (blanks after it allowed),
 // as "0x([0-9a-fA-F]+)[ \t\r\f\v]*$" would capture them; read by hand,
 // since a regular expression recurses per character in libstdc++ and the
@@ -137,7 +153,7 @@ void PowerSetting::apply(Backend& b, const MachineFacts&, Record& bk) const {
 
 void PowerSetting::revert(Backend& b, const MachineFacts&, const Record& bk) const {
   const std::string what = "the power setting " + sub + "/" + setting;
-  if (!bk.is_object()) refuse_undo("the backup record for " + what + " is not an object.");
+  detail::require_shape(bk, {"scheme", "ac", "dc"}, what);
   const auto rec_ac = index_of(bk, "ac", what);
   const auto rec_dc = index_of(bk, "dc", what);
   if (!rec_ac && !rec_dc) return;
@@ -145,12 +161,24 @@ void PowerSetting::revert(Backend& b, const MachineFacts&, const Record& bk) con
     refuse_undo("the backup record for " + what +
                 " names no power plan GUID or scheme_current; nothing was run.");
   }
+  const std::string scheme = bk["scheme"].get<std::string>();
+  // apply wrote this action's values into the recorded plan; a plan that
+  // does not hold them now is not one that this action changed.
+  if (ac || dc) {
+    const auto now = _read(b, scheme);
+    auto holds = [](std::optional<std::int64_t> want, std::uint64_t have) {
+      return !want || (*want >= 0 && static_cast<std::uint64_t>(*want) == have);
+    };
+    if (!now || !holds(ac, now->first) || !holds(dc, now->second)) {
+      refuse_undo("the power plan " + scheme + " named by the backup record for " + what +
+                  " does not hold the value this tweak sets; nothing was written.");
+    }
+  }
   auto side = [](bool sets, std::optional<std::uint64_t> v) -> std::optional<std::int64_t> {
     if (!sets || !v) return std::nullopt;
     return static_cast<std::int64_t>(*v);
   };
-  _set(b, bk["scheme"].get<std::string>(), side(ac.has_value(), rec_ac),
-       side(dc.has_value(), rec_dc));
+  _set(b, scheme, side(ac.has_value(), rec_ac), side(dc.has_value(), rec_dc));
 }
 
 std::string PowerSetting::describe() const {
@@ -200,7 +228,7 @@ void PowerPlan::apply(Backend& b, const MachineFacts&, Record& bk) const {
 
 void PowerPlan::revert(Backend& b, const MachineFacts&, const Record& bk) const {
   const std::string what = "the power plan " + label;
-  if (!bk.is_object()) refuse_undo("the backup record for " + what + " is not an object.");
+  detail::require_shape(bk, {"previous", "created"}, what);
   auto text = [&](const char* key) -> std::string {
     if (!bk.contains(key) || bk[key].is_null()) return "";
     if (!bk[key].is_string()) return "\x01";  // refused below
@@ -215,6 +243,26 @@ void PowerPlan::revert(Backend& b, const MachineFacts&, const Record& bk) const 
   if (!created.empty() && !detail::is_guid(created)) {
     refuse_undo("the backup record for " + what +
                 " names no power plan GUID as the created plan; nothing was run.");
+  }
+  if (!created.empty()) {
+    // Only the copying form ever makes a plan, and never one that was there
+    // before: not the plan to switch back to, not the plan copied, not one
+    // of Windows' own.
+    const std::string c = detail::lower(created);
+    std::string why;
+    if (!duplicate) {
+      why = "this tweak switches plans and never creates one";
+    } else if (c == detail::lower(previous)) {
+      why = "it is also the plan to switch back to";
+    } else if (c == base) {
+      why = "it is the plan this tweak copies";
+    } else if (is_builtin_plan(c)) {
+      why = "it is one of Windows' own plans";
+    }
+    if (!why.empty()) {
+      refuse_undo("the backup record for " + what + " names the plan " + created +
+                  " as created by it, but " + why + "; nothing was run.");
+    }
   }
   if (!previous.empty()) b.run("powercfg /setactive " + previous);
   if (!created.empty()) b.run("powercfg /delete " + created);

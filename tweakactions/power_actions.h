@@ -31,8 +31,12 @@ class PowerSetting : public Action {
   // record holds no readable setting.
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
   // Writes back the recorded sides that this action sets. Refuses ("Not
-  // undone: ...") a "scheme" that is no GUID or "scheme_current", and "ac" /
-  // "dc" that are no numbers from 0 to 4294967295.
+  // undone: ...", writing nothing) a record with members other than
+  // "scheme", "ac" and "dc", a "scheme" that is no GUID or
+  // "scheme_current", "ac" / "dc" that are no numbers from 0 to 4294967295,
+  // and a plan whose setting does not hold this action's values (so it is
+  // not the plan that apply wrote). Throws BackendError when powercfg cannot
+  // be started for that reading.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 
@@ -62,8 +66,10 @@ class PowerPlan : public Action {
   // <label> plan (common on Modern Standby laptops).".
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
   // Switches back to "previous", then deletes "created". Refuses ("Not
-  // undone: ...") a "previous" that is no GUID or "scheme_current" and a
-  // "created" that is no GUID.
+  // undone: ...", running nothing) a record with members other than these
+  // two, a "previous" that is no GUID or "scheme_current", a "created" that
+  // is no GUID, and a "created" that this action cannot have made: any, when
+  // `duplicate` is false; "previous", `base` or a plan Windows brings.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 

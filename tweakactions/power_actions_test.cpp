@@ -19,6 +19,7 @@ constexpr const char* kBalanced = "381b4222-f694-41f0-9685-ff5bb260df2e";
 constexpr const char* kSub = "2A737441-1930-4402-8D77-B2BEBBA308A3";
 constexpr const char* kSetting = "48e6b7a6-50f5-4782-a5d4-53bb8f07e226";
 constexpr const char* kUltimate = "e9a42b02-d5df-448d-aa00-03f14749eb61";
+constexpr const char* kHigh = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c";
 
 TEST(PowerSetting, ChangesBothSidesAndPutsThemBack) {
   SimBackend b;
@@ -211,6 +212,33 @@ TEST(PowerUndoValidation, PlantedRecordsAreRefused) {
       {std::make_shared<PowerPlan>(kUltimate, "U", true),
        R"({"previous":"381b4222-f694-41f0-9685-ff5bb260df2e","created":"scheme_current"})"},
       {std::make_shared<PowerPlan>(kUltimate, "U", true), R"({"previous":7})"},
+      // Records of another kind, or holding a member of one.
+      {std::make_shared<PowerSetting>(kSub, kSetting, 1),
+       R"({"previous":"381b4222-f694-41f0-9685-ff5bb260df2e"})"},
+      {std::make_shared<PowerSetting>(kSub, kSetting, 1),
+       R"({"scheme":"381b4222-f694-41f0-9685-ff5bb260df2e","ac":1,"dc":1,"created":null})"},
+      {std::make_shared<PowerPlan>(kUltimate, "U", true),
+       R"({"previous":"381b4222-f694-41f0-9685-ff5bb260df2e","scheme":"scheme_current"})"},
+      // Plans that the action cannot have created: any for a plain switch;
+      // the plan to switch back to, the plan copied, or one of Windows' own.
+      {std::make_shared<PowerPlan>(kHigh, "High performance"),
+       R"({"previous":"11111111-2222-3333-4444-555555555555",)"
+       R"("created":"381b4222-f694-41f0-9685-ff5bb260df2e"})"},
+      {std::make_shared<PowerPlan>(kHigh, "High performance"),
+       R"({"previous":"381b4222-f694-41f0-9685-ff5bb260df2e",)"
+       R"("created":"11111111-2222-3333-4444-555555555555"})"},
+      {std::make_shared<PowerPlan>(kUltimate, "U", true),
+       R"({"previous":"8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c",)"
+       R"("created":"381B4222-F694-41F0-9685-FF5BB260DF2E"})"},
+      {std::make_shared<PowerPlan>(kUltimate, "U", true),
+       R"({"previous":"11111111-2222-3333-4444-555555555555",)"
+       R"("created":"a1841308-3541-4fab-bc81-f71556f20b4a"})"},
+      {std::make_shared<PowerPlan>(kUltimate, "U", true),
+       R"({"previous":"11111111-2222-3333-4444-555555555555",)"
+       R"("created":"11111111-2222-3333-4444-555555555555"})"},
+      {std::make_shared<PowerPlan>("22222222-2222-3333-4444-555555555555", "Mine", true),
+       R"({"previous":"381b4222-f694-41f0-9685-ff5bb260df2e",)"
+       R"("created":"22222222-2222-3333-4444-555555555555"})"},
   };
   for (const auto& c : cases) {
     SimBackend b;
@@ -223,10 +251,48 @@ TEST(PowerUndoValidation, PlantedRecordsAreRefused) {
     EXPECT_THAT(b.commands, IsEmpty()) << c.record;
   }
   // What the actions write themselves passes.
+  {
+    SimBackend b;
+    b.schemes["8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"] = "High performance";
+    PowerPlan high(kHigh, "High performance");
+    Record bk = high.backup(b, kCtx);
+    high.apply(b, kCtx, bk);
+    high.revert(b, kCtx, reread(bk));
+    EXPECT_EQ(b.active_scheme, kBalanced);
+    EXPECT_EQ(b.schemes.size(), 2u);
+  }
   SimBackend b;
   PowerPlan(kUltimate, "U").revert(b, kCtx, Record::parse(R"({"previous":"scheme_current"})"));
   PowerPlan(kUltimate, "U").revert(b, kCtx, Record::parse(R"({"previous":"","created":null})"));
   EXPECT_THAT(b.commands, ElementsAre("powercfg /setactive scheme_current"));
+}
+
+// apply writes the action's values into the plan that its record names, so
+// a record naming a plan that does not hold them names a plan it never wrote.
+TEST(PowerUndoValidation, SettingRecordNamingAnotherPlanIsRefused) {
+  SimBackend b;
+  b.schemes[kHigh] = "High performance";
+  PowerSetting p(kSub, kSetting, 0, 3);
+  Record bk = p.backup(b, kCtx);
+  p.apply(b, kCtx, bk);
+  const auto power = b.power;
+  Record other = reread(bk);
+  other["scheme"] = kHigh;
+  b.commands.clear();
+  try {
+    p.revert(b, kCtx, other);
+    ADD_FAILURE();
+  } catch (const BackendError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Not undone: the power plan " + std::string(kHigh), 0),
+              0u)
+        << e.what();
+  }
+  EXPECT_EQ(b.power, power);
+  EXPECT_THAT(b.commands, ElementsAre(std::string("powercfg /q ") + kHigh + " " + kSub + " " +
+                                      kSetting));
+  // The plan it did write is put back.
+  p.revert(b, kCtx, reread(bk));
+  EXPECT_EQ(p.check(b, kCtx), Check::NotApplied);
 }
 
 }  // namespace

@@ -172,6 +172,23 @@ std::optional<std::string> created_top(const Record& bk, const std::string& path
   return t;
 }
 
+// True when the tree at `top` holds nothing but the keys an apply made on
+// the way down to `path`: no value anywhere, each key on the chain with the
+// next one as its only subkey, and `path` itself without subkeys. Anything
+// else was put there by someone else and must survive an undo.
+bool holds_only_chain(Backend& b, const std::string& top, const std::string& path) {
+  if (b.tree_has_values(top)) return false;
+  const auto chain = detail::components(path);
+  std::string at = top;
+  for (std::size_t i = detail::components(top).size(); i < chain.size(); ++i) {
+    const auto subs = b.subkeys(at);
+    if (subs.empty()) return true;  // the rest of the chain has gone already
+    if (subs.size() != 1 || !detail::iequal(subs.front(), chain[i])) return false;
+    at += "\\" + subs.front();
+  }
+  return b.subkeys(at).empty();
+}
+
 void require_object(const Record& bk, const std::string& what) {
   if (!bk.is_object()) {
     refuse_undo("the backup record for " + what + " is " + detail::json_kind(bk) +
@@ -297,7 +314,7 @@ void Reg::revert(Backend& b, const MachineFacts&, const Record& bk) const {
   }
   b.reg_del_value(path, name);
   if (auto top = created_top(bk, path)) {
-    if (!b.tree_has_values(*top)) b.key_delete_tree(*top);
+    if (holds_only_chain(b, *top, path)) b.key_delete_tree(*top);
   }
 }
 
@@ -323,8 +340,14 @@ Record RegKey::backup(Backend& b, const MachineFacts&) const {
 void RegKey::apply(Backend& b, const MachineFacts&, Record&) const { b.key_create(path); }
 
 void RegKey::revert(Backend& b, const MachineFacts&, const Record& bk) const {
-  require_object(bk, path);
-  if (auto top = created_top(bk, path)) b.key_delete_tree(*top);
+  detail::require_shape(bk, {"created_top"}, path);
+  const auto top = created_top(bk, path);
+  if (!top || !b.key_exists(*top)) return;
+  if (!holds_only_chain(b, *top, path)) {
+    refuse_undo("the key " + *top + " holds values or keys that creating " + path +
+                " did not make; it was left in place.");
+  }
+  b.key_delete_tree(*top);
 }
 
 std::string RegKey::describe() const { return "Registry: create key " + path; }
@@ -367,7 +390,7 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 }  // namespace
 
 void RegDelKey::revert(Backend& b, const MachineFacts&, const Record& bk) const {
-  require_object(bk, path);
+  detail::require_shape(bk, {"existed", "file"}, path);
   if (!bk.contains("existed") || bk["existed"] != true) return;
   if (!bk.contains("file") || !bk["file"].is_string()) return;
   const std::string file_text = bk["file"].get<std::string>();
@@ -381,6 +404,24 @@ void RegDelKey::revert(Backend& b, const MachineFacts&, const Record& bk) const 
   }
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;
+  // A well-named file may still have been written by someone else: it is
+  // imported (as administrator, on the real PC) only when every key in it
+  // lies in the tree this action deleted.
+  std::vector<std::string> keys;
+  try {
+    keys = b.exported_keys(file);
+  } catch (const std::exception&) {
+    // The reader's own words would repeat the file's bytes; the name says
+    // which file to look at.
+    refuse_undo("the key export " + file_text + " for " + path +
+                " cannot be read as a key export; nothing was imported.");
+  }
+  for (const auto& key : keys) {
+    if (!detail::is_key_prefix(path, key)) {
+      refuse_undo("the key export " + file_text + " holds the key " + detail::quoted(key) +
+                  ", which is not " + path + " or below it; nothing was imported.");
+    }
+  }
   b.import_file(file);
 }
 

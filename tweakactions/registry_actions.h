@@ -62,7 +62,8 @@ class Reg : public Action {
   // for an unreadable value or an rtype outside REG_TYPES.
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
   // Writes the old value back with its old type, or deletes the value and
-  // the keys that apply created (unless a value has appeared under them).
+  // the keys that apply created, unless they hold anything but the chain of
+  // keys down to `path` by then (a value, another subkey).
   // Throws BackendError "Not undone: ..." without changing anything for a
   // record that is malformed or whose "created_top" is not a key above
   // `path` at depth two or more.
@@ -90,8 +91,11 @@ class RegKey : public Action {
   Check check(Backend& b, const MachineFacts& ctx) const override;
   Record backup(Backend& b, const MachineFacts& ctx) const override;
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
-  // Deletes the tree of "created_top" (the whole tree, values included).
-  // Refuses ("Not undone: ...") a "created_top" that is not above `path`.
+  // Deletes the tree of "created_top" when it holds nothing but the chain of
+  // keys down to `path`. Throws BackendError "Not undone: ...", deleting
+  // nothing, for a record with members other than "created_top", a
+  // "created_top" that is not above `path`, and a tree that holds a value or
+  // another subkey.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 
@@ -110,8 +114,10 @@ class RegDelKey : public Action {
   Record backup(Backend& b, const MachineFacts& ctx) const override;
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
   // Imports the exported file when it still exists. Refuses ("Not undone:
-  // ...") a file that is not a key_<32 hex>.reg file in the data folder's
-  // "backups".
+  // ...", importing nothing) a record with members other than "existed" and
+  // "file", a file that is not a key_<32 hex>.reg file in the data folder's
+  // "backups", and one that cannot be read as an export or names a key
+  // outside `path`.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 

@@ -191,9 +191,27 @@ TEST(RegKey, CreatesAndRemovesOnlyWhatItCreated) {
   EXPECT_EQ(bk.dump(), R"({"created_top":"HKCU\\Software\\New"})");
   k.apply(b, kCtx, bk);
   EXPECT_EQ(k.check(b, kCtx), Check::Applied);
-  // Unlike a value action, the created tree goes even with values in it.
-  b.reg_set(R"(HKCU\Software\New\Sub)", "X", std::uint64_t{1}, REG_DWORD_T);
   EXPECT_EQ(reread(bk), bk);
+  // What others put into the created tree since keeps it, with a warning: a
+  // value, or a key beside or below the created chain.
+  for (const char* extra : {R"(HKCU\Software\New\Sub)", R"(HKCU\Software\New\Beside)",
+                            R"(HKCU\Software\New\Sub\Below)"}) {
+    SCOPED_TRACE(extra);
+    const bool value = std::string(extra) == R"(HKCU\Software\New\Sub)";
+    if (value) {
+      b.reg_set(extra, "X", std::uint64_t{1}, REG_DWORD_T);
+    } else {
+      b.key_create(extra);
+    }
+    const Json made = registry_state(b);
+    EXPECT_THROW(k.revert(b, kCtx, reread(bk)), BackendError);
+    EXPECT_EQ(registry_state(b), made);
+    if (value) {
+      b.reg_del_value(extra, "X");
+    } else {
+      b.key_delete_tree(extra);
+    }
+  }
   k.revert(b, kCtx, reread(bk));
   EXPECT_EQ(registry_state(b), before);
 
@@ -333,6 +351,32 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
     b->key_create(R"(HKCU\Software\App\Parent\Kid)");
     return b;
   };
+  // Well-named exports in the backups folder that hold keys of other trees.
+  auto planted = [&](const std::string& hex, const std::string& text) {
+    const auto file = data_dir() / "backups" / ("key_" + hex + ".reg");
+    std::ofstream(file, std::ios::binary) << text;
+    return detail::path_to_utf8(file);
+  };
+  const std::string run_key = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
+  std::string run_export;
+  {
+    SimBackend src;
+    src.reg_set(run_key, "Evil", std::string(R"(C:\evil.exe)"), REG_SZ_T);
+    const auto file = data_dir() / "backups" / "key_00000000000000000000000000000001.reg";
+    src.export_key(run_key, file);
+    run_export = detail::path_to_utf8(file);
+  }
+  const std::string path_elsewhere = planted(
+      "00000000000000000000000000000002",
+      R"({"hkcu\\software\\evil":{"path":"HKCU\\Software\\Microsoft\\Windows\\)"
+      R"(CurrentVersion\\Run","values":{"evil":["Evil","C:\\evil.exe",1]}}})");
+  const std::string twin = planted(
+      "00000000000000000000000000000003",
+      R"({"hkcu\\software\\eviltwin":{"path":"HKCU\\Software\\EvilTwin","values":{}}})");
+  const std::string garbage = planted("00000000000000000000000000000004", "not an export");
+  const std::string fitting = planted(
+      "00000000000000000000000000000005",
+      R"({"hkcu\\software\\evil":{"path":"HKCU\\Software\\Evil","values":{}}})");
   // A real export in the backups folder, for the file-name cases.
   auto outside = tmp.path() / "elsewhere";
   std::filesystem::create_directories(outside);
@@ -377,6 +421,21 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
        "not an object"},
       {"RegKey created_top elsewhere", std::make_shared<RegKey>(R"(HKCU\Software\App\New)"),
        Record::parse(R"({"created_top":"HKCU\\Software\\Keep"})"), "not a key above it"},
+      {"RegKey created_top far above the path",
+       std::make_shared<RegKey>(R"(HKCU\Software\App\New)"),
+       Record::parse(R"({"created_top":"HKCU\\Software"})"), "holds values or keys"},
+      {"RegKey created_top over a tree without values but with another key",
+       std::make_shared<RegKey>(R"(HKCU\Software\App\Parent\New)"),
+       Record::parse(R"({"created_top":"HKCU\\Software\\App\\Parent"})"),
+       "holds values or keys"},
+      // Parent\Kid could have been made by this action; only the record's
+      // shape tells that it was not written by it.
+      {"RegKey given a Reg record", std::make_shared<RegKey>(R"(HKCU\Software\App\Parent\Kid)"),
+       Record::parse(
+           R"({"key_existed":false,"exists":false,"created_top":"HKCU\\Software\\App\\Parent"})"),
+       "\"key_existed\", which no record of this change has"},
+      {"RegKey record that is no object", std::make_shared<RegKey>(R"(HKCU\Software\App\New)"),
+       Record::parse(R"(["HKCU\\Software"])"), "not an object"},
       {"RegEach entry outside the parent",
        std::make_shared<RegEach>(R"(HKCU\Software\App\Parent)", "V", 1),
        Record::parse(R"({"items":{"HKCU\\Software\\App\\Parent\\Kid":{"exists":false},)"
@@ -414,6 +473,22 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
            {"file", detail::path_to_utf8(data_dir() / "backups" / ".." / ".." / ".." / "elsewhere" /
                                          "key_0123456789abcdef0123456789abcdef.reg")}},
        "not a key export"},
+      {"RegDelKey export of another tree", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
+       Record{{"existed", true}, {"file", run_export}},
+       "holds the key \"hkcu\\\\software\\\\microsoft\\\\windows\\\\currentversion\\\\run\", "
+       "which is not HKCU\\Software\\Evil or below it"},
+      {"RegDelKey export entry whose path lies elsewhere",
+       std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
+       Record{{"existed", true}, {"file", path_elsewhere}}, "CurrentVersion\\\\Run\", which is not"},
+      {"RegDelKey export of a key whose name only begins alike",
+       std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"), Record{{"existed", true}, {"file", twin}},
+       "eviltwin\", which is not"},
+      {"RegDelKey export that is no export", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
+       Record{{"existed", true}, {"file", garbage}}, "cannot be read"},
+      {"RegDelKey record with a member of another kind",
+       std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
+       Record{{"existed", true}, {"file", fitting}, {"created_top", nullptr}},
+       "\"created_top\", which no record of this change has"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -430,6 +505,22 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
   }
 }
 
+// A value action's created keys stay, without a warning, when the tree
+// holds anything but the chain down to the value's key by then.
+TEST(Reg, CreatedKeysStayWhenTheTreeHoldsAnotherKey) {
+  SimBackend b;
+  b.key_create(R"(HKCU\Software)");
+  Reg r(R"(HKCU\Software\App\Key)", "V", 1);
+  Record bk = r.backup(b, kCtx);
+  ASSERT_EQ(bk["created_top"], R"(HKCU\Software\App)");
+  r.apply(b, kCtx, bk);
+  b.key_create(R"(HKCU\Software\App\Empty)");
+  r.revert(b, kCtx, reread(bk));
+  EXPECT_FALSE(b.reg_get(R"(HKCU\Software\App\Key)", "V"));
+  EXPECT_TRUE(b.key_exists(R"(HKCU\Software\App\Empty)"));
+  EXPECT_TRUE(b.key_exists(R"(HKCU\Software\App\Key)"));
+}
+
 TEST(RegistryUndoValidation, FittingRecordsStillWork) {
   // Letter case of a recorded path does not matter.
   SimBackend b;
@@ -439,6 +530,18 @@ TEST(RegistryUndoValidation, FittingRecordsStillWork) {
   r.apply(b, kCtx, unused);
   r.revert(b, kCtx, Record::parse(R"({"exists":false,"created_top":"hkcu\\SOFTWARE\\app"})"));
   EXPECT_FALSE(b.key_exists(R"(HKCU\Software\App)"));
+
+  // A key export naming the action's own key in another letter case, and
+  // keys below it, is imported.
+  testing::TempDir tmp;
+  const std::string gone = R"(HKCU\Software\Gone)";
+  b.reg_set(gone + R"(\Sub)", "A", std::string("x"), REG_SZ_T);
+  const Json before = registry_state(b);
+  const auto file = data_dir() / "backups" / "key_0123456789abcdef0123456789abcdef.reg";
+  b.export_key(R"(hkcu\software\GONE)", file);
+  b.key_delete_tree(gone);
+  RegDelKey(gone).revert(b, kCtx, Record{{"existed", true}, {"file", detail::path_to_utf8(file)}});
+  EXPECT_EQ(registry_state(b), before);
 }
 
 }  // namespace

@@ -64,8 +64,7 @@ void Service::apply(Backend& b, const MachineFacts&, Record& bk) const {
 }
 
 void Service::revert(Backend& b, const MachineFacts&, const Record& bk) const {
-  if (!bk.is_object())
-    refuse_undo("the backup record for the service " + name + " is not an object.");
+  detail::require_shape(bk, {"start"}, "the service " + name);
   if (!bk.contains("start") || bk["start"].is_null()) return;
   const Json& s = bk["start"];
   if (!restorable(s)) {
@@ -148,9 +147,7 @@ void Task::apply(Backend& b, const MachineFacts&, Record& bk) const {
 }
 
 void Task::revert(Backend& b, const MachineFacts&, const Record& bk) const {
-  if (!bk.is_object()) {
-    refuse_undo("the backup record for the scheduled task " + path + " is not an object.");
-  }
+  detail::require_shape(bk, {"enabled"}, "the scheduled task " + path);
   if (!bk.contains("enabled") || bk["enabled"].is_null()) return;
   if (!bk["enabled"].is_boolean()) {
     refuse_undo("the backup record for the scheduled task " + path + " holds " +

@@ -25,8 +25,8 @@ class Service : public Action {
   Record backup(Backend& b, const MachineFacts& ctx) const override;
   // Nothing when the record's "start" is null (no such service).
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
-  // Refuses ("Not undone: ...") a "start" that is no number from 0 to
-  // 4294967295.
+  // Refuses ("Not undone: ...", writing nothing) a record with members other
+  // than "start" and a "start" that is no number from 0 to 4294967295.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 
@@ -47,7 +47,8 @@ class Task : public Action {
   Record backup(Backend& b, const MachineFacts& ctx) const override;
   // Throws BackendError with schtasks' trimmed output (or "schtasks failed").
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
-  // Refuses ("Not undone: ...") an "enabled" that is not a flag or null.
+  // Refuses ("Not undone: ...", running nothing) a record with members
+  // other than "enabled" and an "enabled" that is not a flag or null.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 

@@ -103,8 +103,11 @@ TEST(Service, StartThatIsNoNumberIsNeverOverwritten) {
 TEST(Service, PlantedStartIsRefused) {
   SimBackend b(seed());
   const Json before = registry_state(b);
+  // The last three are records of other kinds, or hold members of one.
   for (const char* rec : {R"([2])", R"({"start":"2"})", R"({"start":-1})",
-                          R"({"start":4294967296})", R"({"start":{"hex":"02"}})"}) {
+                          R"({"start":4294967296})", R"({"start":{"hex":"02"}})",
+                          R"({"enabled":true})", R"({"start":2,"enabled":false})",
+                          R"({"scheme":"scheme_current","ac":2,"dc":2})"}) {
     EXPECT_THROW(Service("DiagTrack", 4).revert(b, kCtx, Record::parse(rec)), BackendError) << rec;
   }
   EXPECT_EQ(registry_state(b), before);
@@ -191,9 +194,19 @@ TEST(Task, FailedChangeRaisesItsOutput) {
 
 TEST(Task, PlantedStateIsRefused) {
   SimBackend b(seed());
-  EXPECT_THROW(Task(kTask).revert(b, kCtx, Record::parse(R"({"enabled":"yes & del x"})")),
-               BackendError);
+  const auto tasks = b.tasks;
+  for (const char* rec : {R"({"enabled":"yes & del x"})", R"({"start":4})",
+                          R"({"enabled":true,"start":2})", R"({"previous":"scheme_current"})",
+                          R"([true])"}) {
+    try {
+      Task(kTask).revert(b, kCtx, Record::parse(rec));
+      ADD_FAILURE() << rec;
+    } catch (const BackendError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Not undone: ", 0), 0u) << e.what();
+    }
+  }
   EXPECT_THAT(b.commands, IsEmpty());
+  EXPECT_EQ(b.tasks, tasks);
 }
 
 }  // namespace

@@ -78,4 +78,26 @@ std::string json_kind(const Json& j) {
   return "an object";
 }
 
+std::string quoted(const std::string& s) {
+  return Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void require_shape(const Json& bk, std::initializer_list<std::string_view> allowed,
+                   const std::string& what) {
+  if (!bk.is_object()) {
+    refuse_undo("the backup record for " + what + " is " + json_kind(bk) + ", not an object.");
+  }
+  for (auto it = bk.begin(); it != bk.end(); ++it) {
+    const std::string& key = it.key();
+    bool known = false;
+    for (auto a : allowed) known = known || key == a;
+    if (!known) {
+      // Quoted and escaped: the name comes from a file.
+      refuse_undo("the backup record for " + what + " holds " +
+                  quoted(key) +
+                  ", which no record of this change has; nothing was changed.");
+    }
+  }
+}
+
 }  // namespace vantrel::detail

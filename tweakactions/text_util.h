@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,17 @@ using ::vantrel::path_to_utf8;
 // "Not undone: " + why. The engine shows revert errors as undo warnings.
 [[noreturn]] void refuse_undo(const std::string& why);
 
+// `s` as a JSON string literal, quoted, control characters escaped and
+// broken UTF-8 replaced: for texts from a file inside a message.
+std::string quoted(const std::string& s);
+
 // The JSON type name for messages ("a text", "a number", ...).
 std::string json_kind(const Json& j);
+
+// Refuses ("Not undone: ...") a record that is no object or holds a member
+// outside `allowed`: the record of another kind, or one edited by hand.
+// `what` names the action's target in the message.
+void require_shape(const Json& bk, std::initializer_list<std::string_view> allowed,
+                   const std::string& what);
 
 }  // namespace vantrel::detail
