@@ -129,25 +129,6 @@ std::string strip_space(const std::string& s) {
 
 std::string cut_chars(const std::string& s, std::size_t n) { return utf8_prefix(s, n); }
 
-std::string printable(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp;
-    bool ok;
-    std::size_t n = decode(s, i, cp, ok);
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-    } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) {
-      out += ' ';
-    } else {
-      out.append(s, i, n);
-    }
-    i += n;
-  }
-  return out;
-}
-
 std::string dump_json(const Json& v, int indent, bool ascii) {
   if (json_depth(v) > MAX_JSON_DEPTH) throw std::runtime_error("JSON nested too deeply");
   return v.dump(indent, ' ', ascii, Json::error_handler_t::replace);
