@@ -215,7 +215,7 @@ TEST(Describe, OutsideNamesGiveOnePrintableLineEach) {
   f["model"] = "X\r\n  CPU: forged";
   f["windows"] = "Windows 11\xE2\x80\xA8Pro";
   f["cpu"] = "Ryzen\xFF";
-  f["gpus"] = Json::array({"GPU\x1B]0;title\x07", "B\xC2\x85" "C"});
+  f["gpus"] = Json::array({"GPU\x1B]0;title\x07", "B\xC2\x85Z"});
   Json disk = Json::object();
   disk["media"] = "SSD\n";
   disk["size_gb"] = 1;
@@ -229,7 +229,7 @@ TEST(Describe, OutsideNamesGiveOnePrintableLineEach) {
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0], "Acme [2J X    CPU: forged (?) \xE2\x80\x93 Windows 11 Pro");
   EXPECT_EQ(lines[1], "CPU: Ryzen\xEF\xBF\xBD (? cores / ? threads)");
-  EXPECT_EQ(lines[2], "RAM: ? GB    GPU: GPU ]0;title , B C");
+  EXPECT_EQ(lines[2], "RAM: ? GB    GPU: GPU ]0;title , B Z");
   EXPECT_EQ(lines[3].find('\n'), std::string::npos) << lines[3];
   EXPECT_EQ(lines[6], "Antivirus: AV 1    Power plan: Balanced ");
   EXPECT_EQ(lines[8], "Software found: dev tools");

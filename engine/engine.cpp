@@ -111,7 +111,8 @@ std::vector<std::string> Engine::preview(const std::vector<const Tweak*>& list) 
         auto v = b->reg_get(target->first, target->second);
         // The PC's value is no text of ours: a line break in it must not
         // make a line of the dry run.
-        line += PREVIEW_NOW + (v ? printable(preview_value_text(v->data)) : std::string("(not set)"));
+        line +=
+            PREVIEW_NOW + (v ? printable(preview_value_text(v->data)) : std::string("(not set)"));
       }
       lines.push_back(line);
     }

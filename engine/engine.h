@@ -68,7 +68,8 @@ class Engine {
   RestorePointCall restore_call;
 
   // Appends "HH:MM:SS  msg" to the log file (file errors swallowed), then hands
-  // the line to `sink`, whose errors pass up.
+  // the line to `sink`, whose errors pass up. `msg` is made printable first
+  // (sysaccess/text_util.h): every entry is one line of valid UTF-8.
   void log(const std::string& msg, const Sink& sink = {}) const;
   // The tweak's status on this PC; never throws.
   std::string status(const Tweak& t) const;

@@ -80,9 +80,10 @@ TEST(EngineLog, OutsideTextStaysOnePrintableLine) {
     std::string msg, shown;
   } cases[] = {
       {"skip  unknown tweak \x1B[2J\x1B[3Jgone", "skip  unknown tweak  [2J [3Jgone"},
-      {"skip  unknown tweak a\r\n12:00:00  UNDO  Forged", "skip  unknown tweak a  12:00:00  UNDO  Forged"},
+      {"skip  unknown tweak a\r\n12:00:00  UNDO  Forged",
+       "skip  unknown tweak a  12:00:00  UNDO  Forged"},
       {"UNDO  X (warnings: last read: '\xFF')", "UNDO  X (warnings: last read: '\xEF\xBF\xBD')"},
-      {"skip  a\xE2\x80\xA8" "b\xC2\x85" "c", "skip  a b c"},
+      {"skip  a\u2028b\xC2\x85z", "skip  a b z"},
       {"skip  caf\xC3\xA9 \xE2\x80\x93 ok", "skip  caf\xC3\xA9 \xE2\x80\x93 ok"},
   };
   std::vector<std::string> seen, want;
@@ -204,7 +205,10 @@ TEST(EnginePreview, ThePcValueStaysOnItsLine) {
   sim->reg_set(key, "A", std::string("on\r\n[WILL APPLY] Forged\x1B[2J\xFF"), REG_SZ_T);
   sim->reg_set(key, "B", std::vector<std::string>{"x\xE2\x80\xA8y"}, REG_MULTI_SZ_T);
   std::vector<Tweak> list = {
-      {.id = "t", .cat = "c", .name = "T", .desc = "",
+      {.id = "t",
+       .cat = "c",
+       .name = "T",
+       .desc = "",
        .actions = {std::make_shared<Reg>(key, "A", "y", "SZ"),
                    std::make_shared<Reg>(key, "B", "y", "SZ")}},
   };

@@ -75,8 +75,7 @@ TEST(CrashHandler, EachEscapedErrorAppendsOneRecord) {
   EXPECT_EQ(err.str(), "runtime_error: first second line\n");
 
   EXPECT_EQ(run_guarded([]() -> int { throw std::out_of_range("again"); }, err), 1);
-  EXPECT_EQ(slurp(log),
-            "runtime_error: first second line\r\n\r\nout_of_range: again\r\n\r\n");
+  EXPECT_EQ(slurp(log), "runtime_error: first second line\r\n\r\nout_of_range: again\r\n\r\n");
 }
 
 TEST(CrashHandler, ProgramExitsAndNormalEndsLeaveNoRecord) {
@@ -127,7 +126,7 @@ TEST(CrashHandler, KindsByShortNameAndMessagesOneLineEach) {
   } cases[] = {
       {std::make_exception_ptr(std::runtime_error("a\r\nruntime_error: forged\x1B[2J")),
        "runtime_error: a  runtime_error: forged [2J\n"},
-      {std::make_exception_ptr(BackendError("no\xE2\x80\xA8" "way")), "BackendError: no way\n"},
+      {std::make_exception_ptr(BackendError("no\u2028way")), "BackendError: no way\n"},
       {std::make_exception_ptr(std::filesystem::filesystem_error(
            "Cannot", std::filesystem::path("x"), std::make_error_code(std::errc::io_error))),
        "filesystem_error: "},

@@ -48,7 +48,11 @@ void MainWindow::make_rp() {
         return create_restore_point(*e->b, "Vantrel PC manual", e->restore_call);
       },
       [this](std::optional<std::pair<bool, std::string>> r) {
-        append_log(r ? qs(r->second) : u"Restore point failed"_s);
+        // A failure's message ends with the command's output, which may be
+        // several lines: each its own log line.
+        for (const auto& line : printable_lines(r ? r->second : "Restore point failed")) {
+          append_log(qs(line));
+        }
       });
 }
 

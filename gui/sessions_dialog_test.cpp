@@ -162,7 +162,8 @@ TEST_F(GuiSessions, IdsFromTheFileStayOneLogLineEach) {
   };
   std::string items;
   for (const auto& c : cases) {
-    items += std::string(items.empty() ? "" : ",") + R"({"id": ")" + c.id_json + R"(", "backups": []})";
+    items +=
+        std::string(items.empty() ? "" : ",") + R"({"id": ")" + c.id_json + R"(", "backups": []})";
   }
   write_session("session_20260101_000000.json",
                 R"({"session": "20260101_000000", "items": [)" + items + "]}");

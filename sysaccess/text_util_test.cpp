@@ -39,17 +39,18 @@ TEST(Printable, ControlsBreaksAndTurnsBecomeBlanks) {
     std::string in, out;
   } cases[] = {
       {"", ""},
-      {"caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x98\x80 \xEF\xBF\xBD", "caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x98\x80 " + r},
-      {"\x1B[2J\x1B[Hid", " [2J [Hid"},                         // ESC: clear, home
-      {"a\r\n12:00:00  OK    forged", "a  12:00:00  OK    forged"},  // CR LF
+      {"caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x98\x80 \xEF\xBF\xBD",
+       "caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x98\x80 " + r},
+      {"\x1B[2J\x1B[Hid", " [2J [Hid"},                                 // ESC: clear, home
+      {"a\r\n12:00:00  OK    forged", "a  12:00:00  OK    forged"},     // CR LF
       {std::string("a\nb\rc\td\x0B\x0C") + '\0' + "e", "a b c d   e"},  // the other C0
-      {"x\x7F" "y\xC2\x85z\xC2\x9B" "1m", "x y z 1m"},             // DEL, NEL, CSI
-      {"last read: '\xFF'", "last read: '" + r + "'"},             // broken UTF-8
-      {"\xC0\x8A", r + r},                                         // an overlong line feed
-      {"x\xE2\x80\xA8y\xE2\x80\xA9z", "x y z"},                     // U+2028, U+2029
-      {"\xE2\x80\xAE" "exe.txt", " exe.txt"},                       // U+202E
-      {"\xE2\x81\xA6" "a\xE2\x81\xA9", " a "},                       // U+2066 .. U+2069
-      {"\xE2\x80\x8B\xE2\x80\xAF\xE2\x81\xA0", "\xE2\x80\x8B\xE2\x80\xAF\xE2\x81\xA0"},  // no breaks
+      {"x\x7Fy\xC2\x85z\xC2\x9Bm", "x y z m"},                          // DEL, NEL, CSI
+      {"last read: '\xFF'", "last read: '" + r + "'"},                  // broken UTF-8
+      {"\xC0\x8A", r + r},                                              // an overlong line feed
+      {"x\u2028y\u2029z", "x y z"},                                     // U+2028, U+2029
+      {"\u202Eexe.txt", " exe.txt"},                                    // U+202E
+      {"\u2066a\u2069", " a "},                                         // U+2066 .. U+2069
+      {"\u200B\u202F\u2060", "\u200B\u202F\u2060"},                     // no breaks
   };
   for (const auto& c : cases) {
     EXPECT_EQ(printable(c.in), c.out) << c.in;
