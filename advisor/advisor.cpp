@@ -124,7 +124,7 @@ Advice parse_reply(const std::string& text, const Engine& engine, const StatusMa
 
   Advice adv;
   adv.source = "ai";
-  adv.summary = printable_lines(cut_chars(member(obj, "summary"), 600));
+  adv.summary = printable_text(cut_chars(member(obj, "summary"), 600));
 
   auto picks = obj.find("picks");
   if (picks == obj.end() || !truthy(*picks)) return adv;
@@ -143,7 +143,7 @@ Advice parse_reply(const std::string& text, const Engine& engine, const StatusMa
       adv.rejected.push_back(printable(cut_chars(id, MAX_REJECTED_ID)));
       continue;
     }
-    adv.picks.push_back(Pick{id, printable_lines(cut_chars(member(el, "why"), 240)), it->second->tier,
+    adv.picks.push_back(Pick{id, printable_text(cut_chars(member(el, "why"), 240)), it->second->tier,
                              it->second->name});
     if (adv.picks.size() >= MAX_PICKS) break;
   }

@@ -184,35 +184,6 @@ std::string strip_space(const std::string& s) {
 
 std::string cut_chars(const std::string& s, std::size_t n) { return utf8_prefix(s, n); }
 
-namespace {
-
-std::string replace_controls(const std::string& s, bool keep_lines) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp;
-    bool ok;
-    std::size_t n = decode(s, i, cp, ok);
-    const bool kept_break = keep_lines && (cp == '\n' || cp == '\t' ||
-                                           (cp == '\r' && i + 1 < s.size() && s[i + 1] == '\n'));
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-    } else if ((cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) && !kept_break) {
-      out += ' ';
-    } else {
-      out.append(s, i, n);
-    }
-    i += n;
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string printable(const std::string& s) { return replace_controls(s, false); }
-
-std::string printable_lines(const std::string& s) { return replace_controls(s, true); }
-
 std::string dump_json(const Json& v, int indent, bool ascii) {
   if (json_depth(v) > MAX_JSON_DEPTH) throw std::runtime_error("JSON nested too deeply");
   std::string out;

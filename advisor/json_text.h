@@ -8,6 +8,7 @@
 
 #include "sysaccess/backend.h"
 #include "sysaccess/json_text.h"
+#include "sysaccess/text_util.h"  // printable, for outside text
 
 namespace vantrel {
 
@@ -47,15 +48,6 @@ std::string strip_space(const std::string& s);
 
 // The first `n` characters (code points) of `s`, never cutting a sequence.
 std::string cut_chars(const std::string& s, std::size_t n);
-
-// `s` as valid UTF-8 with every control character (C0, DEL, C1) replaced by
-// a blank, so that outside text cannot move the cursor, clear the console or
-// forge lines when printed or shown.
-std::string printable(const std::string& s);
-// The same for a text of several lines: its line breaks (LF, and CR LF)
-// and tabs stay; every other control character, a CR on its own included,
-// becomes a blank.
-std::string printable_lines(const std::string& s);
 
 // `v` as JSON text, fractions written as value_text writes them; broken
 // UTF-8 in its texts is replaced, never thrown on.

@@ -95,7 +95,7 @@ TEST(JsonText, PrintableReplacesControlsAndBrokenBytes) {
   EXPECT_EQ(clean_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 
-TEST(JsonText, PrintableLinesKeepsLineBreaksAndTabsOnly) {
+TEST(JsonText, PrintableTextKeepsLineBreaksAndTabsOnly) {
   const struct {
     const char* in;
     const char* out;
@@ -108,7 +108,7 @@ TEST(JsonText, PrintableLinesKeepsLineBreaksAndTabsOnly) {
       {"a\x1b[2Jb\x7f" "c\xC2\x85" "d\xC2\x9B" "e\x0B" "f\x0C" "g", "a [2Jb c d e f g"},
       {"\xFF\n", "\xEF\xBF\xBD\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(printable_lines(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(printable_text(c.in), c.out) << c.in;
 }
 
 TEST(JsonText, WriterNeverThrowsOnBrokenText) {

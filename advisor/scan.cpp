@@ -309,6 +309,9 @@ std::vector<std::string> describe_facts(const Json& f) {
   }
   auto err = f.find("scan_error");
   if (err != f.end() && truthy(*err)) lines.push_back("Scan problem: " + value_text(*err));
+  // Names come from the PC (WMI, the registry, a tool's output): each line
+  // must stay one printable line wherever it is shown.
+  for (auto& line : lines) line = printable(line);
   return lines;
 }
 

@@ -46,6 +46,8 @@ Json _scan(const MachineFacts& info, Backend& b, bool on_windows,
 
 // The fact lines for a person: eight fixed lines, then "Software found: ..."
 // when there is software, then "Scan problem: ..." when the scan failed.
+// Each line is printable (sysaccess/text_util.h): no line break, no control
+// character, valid UTF-8, whatever the facts hold.
 std::vector<std::string> describe_facts(const Json& f);
 
 }  // namespace vantrel

@@ -220,6 +220,36 @@ TEST(Describe, SimulatedFacts) {
   EXPECT_EQ(lines[8], "Software found: pc games, meetings, development");
 }
 
+// The facts are read from the PC (WMI, the registry, a tool's output): a
+// name holding an escape sequence, a line break or broken bytes still gives
+// one printable line.
+TEST(Describe, OutsideNamesGiveOnePrintableLineEach) {
+  Json f = Json::object();
+  f["maker"] = "Acme\x1B[2J";
+  f["model"] = "X\r\n  CPU: forged";
+  f["windows"] = "Windows 11\xE2\x80\xA8Pro";
+  f["cpu"] = "Ryzen\xFF";
+  f["gpus"] = Json::array({"GPU\x1B]0;title\x07", "B\xC2\x85Z"});
+  Json disk = Json::object();
+  disk["media"] = "SSD\n";
+  disk["size_gb"] = 1;
+  f["disks"] = Json::array({disk});
+  f["antivirus"] = Json::array({"AV\t1\xE2\x80\xAE"});
+  f["power_plan"] = "Balanced\x7F";
+  f["software"] = Json::object();
+  f["software"]["dev\ntools"] = 1;
+  f["scan_error"] = "line 1\r\nline 2";
+  const auto lines = describe_facts(f);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "Acme [2J X    CPU: forged (?) \xE2\x80\x93 Windows 11 Pro");
+  EXPECT_EQ(lines[1], "CPU: Ryzen\xEF\xBF\xBD (? cores / ? threads)");
+  EXPECT_EQ(lines[2], "RAM: ? GB    GPU: GPU ]0;title , B Z");
+  EXPECT_EQ(lines[3].find('\n'), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[6], "Antivirus: AV 1    Power plan: Balanced ");
+  EXPECT_EQ(lines[8], "Software found: dev tools");
+  EXPECT_EQ(lines[9], "Scan problem: line 1  line 2");
+}
+
 TEST(Describe, FailedScanAndOddValues) {
   Json f = Json::parse(R"({"windows":"Windows 10 Pro ","build":19045,"scan_error":"timed out",
       "software":{"third_party_antivirus":1},"wsl_or_vm_platform":true,"hyperv_enabled":false})");

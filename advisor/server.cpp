@@ -141,7 +141,7 @@ std::string ServerClient::ai_chat(const Json& messages, double timeout) const {
   };
   if (!ans.is_object() || !truthy(member("ok"))) {
     const Json& msg = member("message");
-    if (truthy(msg)) throw ServerError(printable_lines(value_text(msg)));
+    if (truthy(msg)) throw ServerError(printable_text(value_text(msg)));
     throw ServerError("Zephyl Chat is not available right now - try again later.");
   }
   const Json& content = member("content");

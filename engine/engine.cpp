@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <set>
@@ -82,7 +83,10 @@ std::filesystem::path Engine::writable_data_dir() const {
 }
 
 void Engine::log(const std::string& msg, const Sink& sink) const {
-  std::string line = fmt::format("{:%H:%M:%S}  ", clock_()) + msg;
+  // Lines carry ids, names and error texts read from session files and the
+  // PC: one cleaning here keeps the log file, the console and the window's
+  // log at one line per entry.
+  std::string line = fmt::format("{:%H:%M:%S}  ", clock_()) + printable(msg);
   if (!log_file.empty()) {
     try {
       // One write per line, so that lines of other processes appending to the
@@ -110,7 +114,10 @@ std::vector<std::string> Engine::preview(const std::vector<const Tweak*>& list) 
       std::string line = "      - " + a->describe();
       if (auto target = reg_value_target(*a)) {
         auto v = b->reg_get(target->first, target->second);
-        line += PREVIEW_NOW + (v ? preview_value_text(v->data) : std::string("(not set)"));
+        // The PC's value is no text of ours: a line break in it must not
+        // make a line of the dry run.
+        line +=
+            PREVIEW_NOW + (v ? printable(preview_value_text(v->data)) : std::string("(not set)"));
       }
       lines.push_back(line);
     }
@@ -468,14 +475,22 @@ void Engine::save_profile(const std::filesystem::path& file, const std::vector<s
 }
 
 std::vector<std::string> Engine::load_profile(const std::filesystem::path& file) {
-  // Errors of the file and of the JSON pass up as they are. Only the list
-  // itself is checked, so that no caller ever meets an id that is no text.
-  const Json profile = parse_json(read_file(file));
+  // Only the list itself is checked, so that no caller ever meets an id that
+  // is no text. The JSON library's own text names neither the file nor what
+  // to do about it; it stays in the chain for the crash record.
+  const std::string text = read_file(file);
   auto not_profile = [&] {
-    return std::runtime_error("Not a Vantrel PC profile: " + path_to_utf8(file));
+    return std::runtime_error("The file " + path_to_utf8(file) +
+                              " is not a readable Vantrel PC profile.");
   };
-  if (!profile.is_object()) throw not_profile();
-  const Json& list = profile.at("tweaks");
+  Json profile;
+  try {
+    profile = parse_json(text);
+  } catch (const Json::exception&) {
+    std::throw_with_nested(not_profile());
+  }
+  if (!profile.is_object() || !profile.contains("tweaks")) throw not_profile();
+  const Json& list = profile["tweaks"];
   if (!list.is_array()) throw not_profile();
   std::vector<std::string> ids;
   for (const auto& id : list) {

@@ -70,7 +70,8 @@ class Engine {
   RestorePointCall restore_call;
 
   // Appends "HH:MM:SS  msg" to the log file (file errors swallowed), then hands
-  // the line to `sink`, whose errors pass up.
+  // the line to `sink`, whose errors pass up. `msg` is made printable first
+  // (sysaccess/text_util.h): every entry is one line of valid UTF-8.
   void log(const std::string& msg, const Sink& sink = {}) const;
   // The tweak's status on this PC; never throws.
   std::string status(const Tweak& t) const;
@@ -113,10 +114,10 @@ class Engine {
   static void save_profile(const std::filesystem::path& file, const std::vector<std::string>& ids);
   // The ids of a profile, unchecked against the catalog. Throws
   // std::runtime_error "Cannot read <file>" for a file that cannot be read,
-  // the JSON library's Json::exception (a std::exception) for text that is
-  // not JSON (nesting beyond JSON_MAX_DEPTH included) or an object without
-  // "tweaks", and std::runtime_error "Not a Vantrel PC profile: <file>" when
-  // the document is no object or "tweaks" is not a list of texts.
+  // and std::runtime_error "The file <file> is not a readable Vantrel PC
+  // profile." for text that is not JSON (nesting beyond JSON_MAX_DEPTH
+  // included; the JSON library's error nested inside), a document that is no
+  // object, has no "tweaks" or whose "tweaks" is not a list of texts.
   static std::vector<std::string> load_profile(const std::filesystem::path& file);
 
  private:

@@ -70,6 +70,33 @@ TEST(EngineLog, UnwritableFileStillFeedsTheSinkAndSinkErrorsPassUp) {
                std::runtime_error);
 }
 
+// Log entries carry ids and error texts read from session files and the PC.
+// Each must stay one line of valid UTF-8, the same in the file and the sink.
+TEST(EngineLog, OutsideTextStaysOnePrintableLine) {
+  testing::TempDir tmp;
+  FakeClock clock(2026, 3, 9, 12, 0, 0);
+  Engine e({}, std::make_unique<test::MemBackend>(), clock.fn());
+  struct Case {
+    std::string msg, shown;
+  } cases[] = {
+      {"skip  unknown tweak \x1B[2J\x1B[3Jgone", "skip  unknown tweak  [2J [3Jgone"},
+      {"skip  unknown tweak a\r\n12:00:00  UNDO  Forged",
+       "skip  unknown tweak a  12:00:00  UNDO  Forged"},
+      {"UNDO  X (warnings: last read: '\xFF')", "UNDO  X (warnings: last read: '\xEF\xBF\xBD')"},
+      {"skip  a\u2028b\xC2\x85z", "skip  a b z"},
+      {"skip  caf\xC3\xA9 \xE2\x80\x93 ok", "skip  caf\xC3\xA9 \xE2\x80\x93 ok"},
+  };
+  std::vector<std::string> seen, want;
+  std::string file;
+  for (const auto& c : cases) {
+    e.log(c.msg, [&](const std::string& l) { seen.push_back(l); });
+    want.push_back("12:00:00  " + c.shown);
+    file += want.back() + NL;
+  }
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(test::slurp(e.log_file), file);
+}
+
 TEST(EnginePreview, LinesByStatus) {
   testing::TempDir tmp;
   std::vector<std::string> j;
@@ -167,6 +194,29 @@ TEST(EnginePreview, FilledLinesShowThePcValueAsItIs) {
   EXPECT_TRUE(shown[1].ends_with("   now: x}")) << shown[1];
   EXPECT_TRUE(shown[2].ends_with("   now: @{Pkg=1; {product}}")) << shown[2];
   EXPECT_TRUE(shown[3].ends_with("   now: (not set)")) << shown[3];
+}
+
+// A value on the PC is no text of ours: its line breaks and control
+// characters must not add lines to the dry run.
+TEST(EnginePreview, ThePcValueStaysOnItsLine) {
+  testing::TempDir tmp;
+  const std::string key = R"(HKCU\Software\Vantrel\Odd)";
+  auto sim = std::make_unique<SimBackend>();
+  sim->reg_set(key, "A", std::string("on\r\n[WILL APPLY] Forged\x1B[2J\xFF"), REG_SZ_T);
+  sim->reg_set(key, "B", std::vector<std::string>{"x\xE2\x80\xA8y"}, REG_MULTI_SZ_T);
+  std::vector<Tweak> list = {
+      {.id = "t",
+       .cat = "c",
+       .name = "T",
+       .desc = "",
+       .actions = {std::make_shared<Reg>(key, "A", "y", "SZ"),
+                   std::make_shared<Reg>(key, "B", "y", "SZ")}},
+  };
+  Engine e(list, std::move(sim));
+  const auto lines = e.preview(test::pick(e, {"t"}));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[1].ends_with("   now: on  [WILL APPLY] Forged [2J\xEF\xBF\xBD")) << lines[1];
+  EXPECT_TRUE(lines[2].ends_with("   now: ['x y']")) << lines[2];
 }
 
 }  // namespace

@@ -334,41 +334,42 @@ TEST(Profiles, ExactTextAndRoundTrip) {
   EXPECT_TRUE(Engine::load_profile(file).empty());
 }
 
-// File and JSON errors come as they are; a document that is no object, or
-// whose "tweaks" is no list of id texts, is refused by name.
+// A file that cannot be read says so; any other file that is no profile
+// (no JSON, nesting too deep, no object, no list of id texts) is refused with
+// one sentence naming it, never with the JSON library's own text.
 TEST(Profiles, ErrorsOfLoading) {
   vantrel::testing::TempDir tmp;
   auto file = tmp.path() / "p.json";
-  enum Kind { kJson, kNotProfile };
   std::string deep_object;
   for (int i = 0; i < 20000; ++i) deep_object += R"({"a":)";
   deep_object += "1" + std::string(20000, '}');
-  const std::vector<std::pair<std::string, Kind>> cases = {
-      {"", kJson},
-      {"{oops", kJson},
-      {"[]", kNotProfile},
-      {"7", kNotProfile},
-      {R"("tweaks")", kNotProfile},
-      {R"({"app": "x"})", kJson},
+  const std::vector<std::string> cases = {
+      "",
+      "{oops",
+      "\xFF",
+      "[]",
+      "7",
+      R"("tweaks")",
+      R"({"app": "x"})",
       // Refused while reading, long before the stack could overflow.
-      {R"({"tweaks": )" + std::string(30000, '[') + std::string(30000, ']') + "}", kJson},
-      {R"({"tweaks": ["a"], "x": )" + deep_object + "}", kJson},
-      {R"({"tweaks": "a"})", kNotProfile},
-      {R"({"tweaks": ["a", 1]})", kNotProfile},
-      {R"({"tweaks": {"a": 1}})", kNotProfile},
-      {R"({"tweaks": [null]})", kNotProfile},
+      R"({"tweaks": )" + std::string(30000, '[') + std::string(30000, ']') + "}",
+      R"({"tweaks": ["a"], "x": )" + deep_object + "}",
+      R"({"tweaks": "a"})",
+      R"({"tweaks": ["a", 1]})",
+      R"({"tweaks": {"a": 1}})",
+      R"({"tweaks": [null]})",
   };
-  for (const auto& [text, kind] : cases) {
+  const std::string sentence =
+      "The file " + path_to_utf8(file) + " is not a readable Vantrel PC profile.";
+  for (const auto& text : cases) {
     test::write_file(file, text);
     try {
       Engine::load_profile(file);
       ADD_FAILURE() << text.substr(0, 80);
     } catch (const Json::exception& e) {
-      EXPECT_EQ(kind, kJson) << text.substr(0, 80) << ": " << e.what();
-      EXPECT_TRUE(std::string(e.what()).starts_with("[json.exception.")) << text;
+      ADD_FAILURE() << text.substr(0, 80) << ": " << e.what();
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(kind, kNotProfile) << text << ": " << e.what();
-      EXPECT_EQ(std::string(e.what()), "Not a Vantrel PC profile: " + path_to_utf8(file)) << text;
+      EXPECT_EQ(std::string(e.what()), sentence) << text.substr(0, 80);
     }
   }
   auto missing = tmp.path() / "missing.json";

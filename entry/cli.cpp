@@ -62,9 +62,10 @@ const Json* member(const Json& obj, const char* key) {
   return it == obj.end() ? nullptr : &*it;
 }
 
+// A session file's value as one printable line.
 std::string text_of(const Json* v) {
   if (v == nullptr) return "None";
-  return v->is_string() ? v->get<std::string>() : v->dump();
+  return printable(v->is_string() ? v->get<std::string>() : v->dump());
 }
 
 std::string category_name(const std::string& cat) {
@@ -165,7 +166,7 @@ int select_and_apply(Engine& e, const CliOptions& o, const std::vector<Tweak>& c
 
   std::vector<std::string> unknown;
   for (const auto& id : ids) {
-    if (!e.by_id.count(id)) unknown.push_back(id);
+    if (!e.by_id.count(id)) unknown.push_back(printable(id));
   }
   if (!unknown.empty()) {
     out("Unknown ids: " + join(unknown, ", "));
@@ -235,8 +236,15 @@ int run_cli(const std::vector<std::string>& argv, bool simulate, const CliSetup&
   Engine e(catalog, std::move(backend), setup.clock);
 
   // Flushed line by line: the engine's log lines must show as the work
-  // proceeds, and a crash must not swallow what was already said.
-  const Sink out = [&os](const std::string& line) { os << line << '\n' << std::flush; };
+  // proceeds, and a crash must not swallow what was already said. Every line
+  // is cleaned on its way out; a line break that the program itself puts
+  // into a line (the empty line before a summary) stays, while the texts
+  // from files and the PC are made one line where they enter a line.
+  const Sink out = [&os](const std::string& line) {
+    std::string shown;
+    for (const auto& piece : printable_lines(line)) shown += piece + '\n';
+    os << shown << std::flush;
+  };
 
   std::string head = std::string(APP_NAME) + " " + APP_VERSION + " - " + e.info.product + " " +
                      e.info.edition + " " + e.info.display_version + " (build " +

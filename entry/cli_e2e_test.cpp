@@ -84,17 +84,27 @@ TEST(CliProgram, HelpAndOptionErrorsEndWithoutACrashRecord) {
 TEST(CliProgram, EachEscapedErrorLeavesOneCrashRecordAndExitsOne) {
   testing::TempDir tmp;
   const auto bad = tmp.path() / "bad.json";
-  std::ofstream(bad) << "not a profile";
+  // Bytes that are no UTF-8 and an escape sequence, which the JSON library
+  // quotes in its message.
+  std::ofstream(bad) << "\xFF\x1B[2J not a profile";
   const auto log = tmp.data() / "logs" / "VantrelPC_crash.log";
 
   auto first = vantrel_pc({"--profile", bad.string()});
   EXPECT_EQ(first.code, 1);
   EXPECT_EQ(first.out, HEAD);
   const std::string record = slurp(log);
-  ASSERT_TRUE(record.ends_with("\r\n\r\n")) << record;
-  EXPECT_NE(record.find("parse_error"), std::string::npos) << record;
-  EXPECT_EQ(record.find("\r\n"), record.size() - 4) << "one line, then the empty one";
-  EXPECT_NE(first.err.find("parse_error"), std::string::npos) << first.err;
+  // The JSON error, then the sentence naming the file as the last line, the
+  // kinds by their short names; then the empty line.
+  const std::string last = "The above error caused:\r\nruntime_error: The file " + bad.string() +
+                           " is not a readable Vantrel PC profile.\r\n\r\n";
+  EXPECT_TRUE(record.starts_with("parse_error: [json.exception.parse_error.101] ")) << record;
+  EXPECT_TRUE(record.ends_with(last)) << record;
+  EXPECT_EQ(record.find("\r\n"), record.size() - last.size() - 2) << record;
+  EXPECT_EQ(record.find('\x1B'), std::string::npos) << record;
+  EXPECT_EQ(record.find("\xFF"), std::string::npos) << record;
+  EXPECT_EQ(record.find("nlohmann"), std::string::npos) << record;
+  EXPECT_EQ(first.err.find("nlohmann"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("runtime_error: The file "), std::string::npos) << first.err;
 
   EXPECT_EQ(vantrel_pc({"--profile", bad.string()}).code, 1);
   EXPECT_EQ(slurp(log), record + record);

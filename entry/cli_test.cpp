@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/test_support.h"
 #include "entry/cli_options.h"
+#include "entry/program.h"
 #include "sysaccess/sim_backend.h"
+#include "sysaccess/text_util.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel {
@@ -230,6 +233,46 @@ TEST_F(CliRun, ProfileIdsComeAfterThePresetAndABadProfilePassesUp) {
                                              "[WILL APPLY] Expert"}));
   test::write_file(file, "not json");
   EXPECT_ANY_THROW(run({"--profile", file.string()}));
+}
+
+// Ids, session ids and error texts from files come out as one printable
+// line each: an escape sequence, a line break or broken UTF-8 in a profile
+// or a session file can neither clear the console nor forge a line.
+TEST_F(CliRun, TextFromFilesIsPrintedOneLineEach) {
+  const auto profile = tmp.path() / "p.json";
+  test::write_file(profile, R"({"tweaks": ["a", "\u001b[2J\u001b[H", "b\r\nOK    Forged",
+                               "x\u2028y\u0085z\u202e", "caf\u00e9"]})");
+  auto unknown = run({"--profile", profile.string()});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(unknown.lines,
+            std::vector<std::string>{"Unknown ids:  [2J [H, b  OK    Forged, x y z , caf\xC3\xA9"});
+
+  test::write_file(tmp.data() / "undo" / "session_20261129_221500.json",
+                   R"({"session": "2026\u001b[2J\r\n  forged  9 tweaks", "items": [
+                        {"id": "zz\r\n22:15:00  UNDO  Beta", "backups": []}]})");
+  EXPECT_EQ(run({"--sessions"}).lines,
+            std::vector<std::string>{"  2026 [2J    forged  9 tweaks  1 tweaks, 1 not undone"});
+  EXPECT_EQ(run({"--undo-last"}).lines,
+            (std::vector<std::string>{"22:15:00  skip  unknown tweak zz  22:15:00  UNDO  Beta",
+                                      "Undid 0 tweaks. A restart may be needed."}));
+
+  // A profile that is no JSON: a sentence naming the file, and a crash
+  // report of one printable line per error, the kinds by their short names.
+  const std::string shown = path_to_utf8(profile);
+  test::write_file(profile, "\xFF\x1B[2J");
+  try {
+    run({"--profile", shown});
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error&) {
+    const std::string report = error_report(std::current_exception());
+    EXPECT_EQ(valid_utf8(report), report);
+    EXPECT_EQ(report.find('\x1B'), std::string::npos) << report;
+    EXPECT_TRUE(report.starts_with("parse_error: [json.exception.parse_error.101] ")) << report;
+    EXPECT_TRUE(report.ends_with("\nThe above error caused:\nruntime_error: The file " + shown +
+                                 " is not a readable Vantrel PC profile.\n"))
+        << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << report;
+  }
 }
 
 TEST_F(CliRun, OptionErrorsEndBeforeTheHeader) {

@@ -25,6 +25,27 @@ std::string demangled(const std::type_info& t) {
   return status == 0 && name ? std::string(name.get()) : std::string(t.name());
 }
 
+// The error's kind as a reader knows it: the class name without the
+// libraries' namespaces, inline version namespaces and ABI tags
+// ("nlohmann::json_abi_v3_11_3::detail::parse_error" is "parse_error"). An
+// error raised with std::throw_with_nested is a template around the raised
+// class, which is named.
+std::string kind_name(const std::type_info& t) {
+  std::string name = demangled(t);
+  while (name.ends_with('>')) {
+    const std::size_t open = name.find('<');
+    if (open == std::string::npos) break;
+    name = name.substr(open + 1, name.size() - open - 2);
+  }
+  for (std::size_t tag; (tag = name.find("[abi:")) != std::string::npos;) {
+    const std::size_t close = name.find(']', tag);
+    name.erase(tag, close == std::string::npos ? std::string::npos : close - tag + 1);
+  }
+  const std::size_t colons = name.rfind("::");
+  if (colons != std::string::npos) name.erase(0, colons + 2);
+  return name.empty() ? demangled(t) : name;
+}
+
 void report_lines(const std::exception_ptr& e, std::string& out) {
   try {
     std::rethrow_exception(e);
@@ -35,10 +56,12 @@ void report_lines(const std::exception_ptr& e, std::string& out) {
         out += "The above error caused:\n";
       }
     }
-    out += demangled(typeid(x)) + ": " + x.what() + "\n";
+    // A message may quote a file's bytes (the JSON library's "last read"):
+    // one printable line each, so the record stays UTF-8, one line per error.
+    out += kind_name(typeid(x)) + ": " + printable(x.what()) + "\n";
   } catch (...) {
     std::type_info* t = abi::__cxa_current_exception_type();
-    out += (t ? demangled(*t) : std::string("unknown")) + ": (no message)\n";
+    out += (t ? kind_name(*t) : std::string("unknown")) + ": (no message)\n";
   }
 }
 

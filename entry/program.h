@@ -39,7 +39,10 @@ inline constexpr const char* CRASH_LOG = "VantrelPC_crash.log";
 
 // The report of an escaped error: the errors it was raised from (std::
 // nested_exception), innermost first, one line each, then its own line with
-// its kind and message. Every line ends with "\n".
+// its kind and message, as "kind: message". The kind is the class name
+// without namespaces ("runtime_error", "parse_error"); the message is made
+// printable (sysaccess/text_util.h), so each error stays one line of UTF-8.
+// Every line ends with "\n".
 std::string error_report(const std::exception_ptr& e);
 
 // Appends `report` (CR LF line ends) and one empty line to the crash log,

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <sstream>
 #include <stdexcept>
 
 #include "entry/cli_options.h"
+#include "sysaccess/backend.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel {
@@ -68,12 +70,12 @@ TEST(CrashHandler, EachEscapedErrorAppendsOneRecord) {
   const auto log = tmp.data() / "logs" / CRASH_LOG;
   std::ostringstream err;
   EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("first\nsecond line"); }, err), 1);
-  EXPECT_EQ(slurp(log), "std::runtime_error: first\r\nsecond line\r\n\r\n");
-  EXPECT_EQ(err.str(), "std::runtime_error: first\nsecond line\n");
+  // The message is one line of the record, whatever it holds.
+  EXPECT_EQ(slurp(log), "runtime_error: first second line\r\n\r\n");
+  EXPECT_EQ(err.str(), "runtime_error: first second line\n");
 
   EXPECT_EQ(run_guarded([]() -> int { throw std::out_of_range("again"); }, err), 1);
-  EXPECT_EQ(slurp(log),
-            "std::runtime_error: first\r\nsecond line\r\n\r\nstd::out_of_range: again\r\n\r\n");
+  EXPECT_EQ(slurp(log), "runtime_error: first second line\r\n\r\nout_of_range: again\r\n\r\n");
 }
 
 TEST(CrashHandler, ProgramExitsAndNormalEndsLeaveNoRecord) {
@@ -98,9 +100,43 @@ TEST(CrashHandler, ReportShowsTheChainAndNonStandardErrors) {
     chained = std::current_exception();
   }
   const std::string report = error_report(chained);
-  EXPECT_TRUE(report.starts_with("std::invalid_argument: inner\n")) << report;
-  EXPECT_TRUE(report.ends_with(": outer\n")) << report;
+  EXPECT_EQ(report, "invalid_argument: inner\nThe above error caused:\nruntime_error: outer\n");
   EXPECT_EQ(error_report(std::make_exception_ptr(42)), "int: (no message)\n");
+}
+
+// The last line names the kind as a reader knows it, not by the library's
+// internal type; a message that quotes a file's bytes stays one line of
+// UTF-8.
+TEST(CrashHandler, KindsByShortNameAndMessagesOneLineEach) {
+  std::exception_ptr json_error;
+  try {
+    const Json never = Json::parse("\xFF");
+    ADD_FAILURE() << never.dump();
+  } catch (...) {
+    json_error = std::current_exception();
+  }
+  const std::string json = error_report(json_error);
+  EXPECT_TRUE(json.starts_with("parse_error: [json.exception.parse_error.101] ")) << json;
+  EXPECT_TRUE(json.ends_with("last read: '\xEF\xBF\xBD'\n")) << json;
+
+  // Each report is one line that begins so.
+  struct Case {
+    std::exception_ptr error;
+    std::string head;
+  } cases[] = {
+      {std::make_exception_ptr(std::runtime_error("a\r\nruntime_error: forged\x1B[2J")),
+       "runtime_error: a  runtime_error: forged [2J\n"},
+      {std::make_exception_ptr(BackendError("no\u2028way")), "BackendError: no way\n"},
+      {std::make_exception_ptr(std::filesystem::filesystem_error(
+           "Cannot", std::filesystem::path("x"), std::make_error_code(std::errc::io_error))),
+       "filesystem_error: "},
+      {std::make_exception_ptr(std::ios_base::failure("stream")), "failure: "},
+  };
+  for (const auto& c : cases) {
+    const std::string got = error_report(c.error);
+    EXPECT_TRUE(got.starts_with(c.head)) << got;
+    EXPECT_EQ(got.find('\n'), got.size() - 1) << got;
+  }
 }
 
 #ifndef _WIN32
@@ -111,7 +147,7 @@ TEST(CrashHandler, UnwritableLogsFolderGivesNoRecordButTheReport) {
   std::ofstream(tmp.data() / "logs") << "x";
   std::ostringstream err;
   EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("boom"); }, err), 1);
-  EXPECT_EQ(err.str(), "std::runtime_error: boom\n");
+  EXPECT_EQ(err.str(), "runtime_error: boom\n");
 }
 #endif
 

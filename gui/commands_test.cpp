@@ -19,6 +19,7 @@
 #include "gui/gui_test_support.h"
 #include "gui/qt_text.h"
 #include "gui/sessions_dialog.h"
+#include "sysaccess/text_util.h"
 #include "testing/fault_backend.h"
 
 namespace vantrel {
@@ -301,6 +302,33 @@ TEST_F(GuiCommands, LoadingAProfileReplacesTheSelection) {
   EXPECT_TRUE(w().checked.empty());
   EXPECT_EQ(since(before),
             QStringList{u"Loaded 0 tweaks (0 don't apply to this Windows version)."_s});
+}
+
+// A file that is no profile is told in one sentence that names it; a file
+// name holding line breaks or control characters stays on one log line.
+TEST_F(GuiCommands, AFileThatIsNoProfileIsToldByName) {
+  FakeFiles files;
+  w().effects.open_file = files.ask();
+  struct Case {
+    std::string name, shown;
+  } cases[] = {
+      {"bad.json", "bad.json"},
+      {"two\xE2\x80\xA8lines\xE2\x80\xA9\xE2\x80\xAE.json", "two lines  .json"},
+#ifndef _WIN32  // names Windows refuses
+      {"esc\x1B[2J\r\nERROR: forged.json", "esc [2J  ERROR: forged.json"},
+#endif
+  };
+  for (const auto& c : cases) {
+    const auto path = f.tmp.path() / path_from_utf8(c.name);
+    std::ofstream(path, std::ios::binary) << "\xFF{not json";
+    const std::string full = path_to_utf8(path);
+    files.answer = qs(full);
+    const std::string folder = full.substr(0, full.size() - c.name.size());
+    const int before = f.log().size();
+    w().b_load->click();
+    EXPECT_EQ(since(before), QStringList{qs("ERROR: The file " + folder + c.shown +
+                                            " is not a readable Vantrel PC profile.")});
+  }
 }
 
 TEST_F(GuiCommands, AFileThatIsNoProfileLeavesTheSelectionAlone) {

@@ -6,6 +6,7 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 
 namespace vantrel {
@@ -56,6 +57,11 @@ void MainWindow::on_progress(int i, int n, const QString& name) {
   prog->set_literal_text(QString::number(i) + u"/"_s + QString::number(n) + u"  "_s + name);
 }
 
-void MainWindow::append_log(const QString& line) { logbox->appendPlainText(line); }
+void MainWindow::append_log(const QString& line) {
+  // One entry, one line: ids, file names and error texts from outside may
+  // hold line breaks (U+2028 too, which the pane would break at) and
+  // control characters.
+  logbox->appendPlainText(qs(printable(ss(line))));
+}
 
 }  // namespace vantrel

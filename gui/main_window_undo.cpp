@@ -7,6 +7,7 @@
 #include "gui/qt_text.h"
 #include "gui/sessions_dialog.h"
 #include "sysaccess/system_info.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 
 namespace vantrel {
@@ -47,7 +48,11 @@ void MainWindow::make_rp() {
         return create_restore_point(*e->b, "Vantrel PC manual", e->restore_call);
       },
       [this](std::optional<std::pair<bool, std::string>> r) {
-        append_log(r ? qs(r->second) : u"Restore point failed"_s);
+        // A failure's message ends with the command's output, which may be
+        // several lines: each its own log line.
+        for (const auto& line : printable_lines(r ? r->second : "Restore point failed")) {
+          append_log(qs(line));
+        }
       });
 }
 
@@ -58,7 +63,11 @@ void MainWindow::sys_protect() {
            if (r && r->code == 0) {
              append_log(u"System Protection turned on for C:"_s);
            } else {
-             append_log(u"Could not turn on System Protection: "_s + (r ? qs(r->out) : QString()));
+             // The command's output may be several lines: each its own log line.
+             for (const auto& line : printable_lines("Could not turn on System Protection: " +
+                                                     (r ? r->out : std::string()))) {
+               append_log(qs(line));
+             }
            }
          });
 }

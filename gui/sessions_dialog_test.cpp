@@ -5,6 +5,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,46 @@ TEST_F(GuiSessions, OddRecordsStillShowAndAFailedUndoIsToldAndCountsNothing) {
   EXPECT_TRUE(script.unexpected.isEmpty());
   EXPECT_TRUE(f.log().last().startsWith(u"ERROR: "_s));
   EXPECT_EQ(d.tree->currentItem(), d.tree->topLevelItem(0));
+}
+
+// Ids in a session file are outside text: undone from the history, each
+// still makes one log line, in the pane and in the log file alike.
+TEST_F(GuiSessions, IdsFromTheFileStayOneLogLineEach) {
+  struct Case {
+    std::string id_json, shown;
+  } cases[] = {
+      {R"(gone\r\n00:00:00  UNDO  Forged)", "gone  00:00:00  UNDO  Forged"},
+      {R"(esc\u001b[2J\u001b[H)", "esc [2J [H"},
+      {R"(a\u2028b\u2029c\u0085d)", "a b c d"},
+      {R"(\u202etxt.exe)", " txt.exe"},
+  };
+  std::string items;
+  for (const auto& c : cases) {
+    items +=
+        std::string(items.empty() ? "" : ",") + R"({"id": ")" + c.id_json + R"(", "backups": []})";
+  }
+  write_session("session_20260101_000000.json",
+                R"({"session": "20260101_000000", "items": [)" + items + "]}");
+  SessionsDialog d(f.w.get(), e());
+  d.tree->setCurrentItem(d.tree->topLevelItem(0));
+  const int before = f.log().size();
+  d.btn->click();
+  const QStringList log = f.log().mid(before);
+  ASSERT_EQ(log.size(), static_cast<qsizetype>(std::size(cases))) << log.join(u"|"_s).toStdString();
+  std::ifstream in(e().log_file);
+  std::vector<std::string> file;
+  for (std::string line; std::getline(in, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    file.push_back(line);
+  }
+  ASSERT_GE(file.size(), std::size(cases));
+  // Newest first: the walk goes from the last item to the first.
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const std::string want = "skip  unknown tweak " + cases[std::size(cases) - 1 - k].shown;
+    EXPECT_TRUE(log[static_cast<qsizetype>(k)].endsWith(qs(want))) << log[k].toStdString();
+    EXPECT_TRUE(file[file.size() - std::size(cases) + k].ends_with(want))
+        << file[file.size() - std::size(cases) + k];
+  }
 }
 
 }  // namespace

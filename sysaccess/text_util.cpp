@@ -74,6 +74,48 @@ std::string valid_utf8(const std::string& s) {
   return out;
 }
 
+namespace {
+
+std::string replace_controls(const std::string& s, bool keep_breaks) {
+  const std::string valid = valid_utf8(s);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size();) {
+    char32_t cp;
+    const std::size_t n = decode(valid, i, cp);
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    const bool breaks_or_turns = cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
+                                 (cp >= 0x2066 && cp <= 0x2069);
+    const bool kept = keep_breaks && (cp == '\n' || cp == '\t' ||
+                                      (cp == '\r' && i + 1 < valid.size() && valid[i + 1] == '\n'));
+    if ((control || breaks_or_turns) && !kept) {
+      out += ' ';
+    } else {
+      out.append(valid, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string printable(const std::string& s) { return replace_controls(s, false); }
+
+std::string printable_text(const std::string& s) { return replace_controls(s, true); }
+
+std::vector<std::string> printable_lines(const std::string& s) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t lf = s.find('\n', start);
+    std::size_t end = lf == std::string::npos ? s.size() : lf;
+    if (lf != std::string::npos && end > start && s[end - 1] == '\r') --end;
+    lines.push_back(printable(s.substr(start, end - start)));
+    if (lf == std::string::npos) return lines;
+    start = lf + 1;
+  }
+}
+
 std::string utf8_prefix(const std::string& s, std::size_t n) {
   std::size_t i = 0;
   for (std::size_t count = 0; i < s.size() && count < n; ++count) {

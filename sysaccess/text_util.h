@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <exception>
 #include <filesystem>
-#include <string_view>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -28,6 +29,25 @@ std::filesystem::path path_from_utf8(const std::string& s);
 // replaced by U+FFFD; valid text comes back unchanged. For outside bytes that
 // should be UTF-8 but may not be, before they reach a JSON writer.
 std::string valid_utf8(const std::string& s);
+
+// `s` made safe to print, show or log as one line: broken UTF-8 replaced as
+// by valid_utf8, and every control character (C0 with the line ends and the
+// tab, DEL, C1), the line and paragraph separators U+2028 and U+2029 and the
+// bidirectional embeddings, overrides and isolates (U+202A-U+202E,
+// U+2066-U+2069) replaced by a blank. Text read from files, the PC or the
+// network goes through this before it reaches the console, the window or a
+// log, so it can neither move the cursor, clear the console, forge a line nor
+// turn the rest of a line around.
+std::string printable(const std::string& s);
+// The same for a text of several lines that keeps its shape, such as a
+// server's message: its line feeds, CR LF pairs and tabs stay; every other
+// control character, a carriage return on its own included, becomes a blank.
+std::string printable_text(const std::string& s);
+// The lines of `s` (split at each line feed; a carriage return right before
+// it belongs to the break), each made printable. A text ending in a line
+// feed ends with an empty line; the empty text is one empty line. For the
+// few texts that are several lines on purpose, such as a command's output.
+std::vector<std::string> printable_lines(const std::string& s);
 
 // Appends the UTF-8 form of the code point `cp` (at most U+10FFFF).
 void encode_utf8(char32_t cp, std::string& out);

@@ -31,6 +31,43 @@ TEST(ValidUtf8, BadBytesBecomeOneReplacementEach) {
   }
 }
 
+// What an outside text may hold to move the cursor, clear the console,
+// forge a log line or turn a line around, and what is left of it.
+TEST(Printable, ControlsBreaksAndTurnsBecomeBlanks) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x98\x80 \xEF\xBF\xBD",
+       "caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x98\x80 " + r},
+      {"\x1B[2J\x1B[Hid", " [2J [Hid"},                                 // ESC: clear, home
+      {"a\r\n12:00:00  OK    forged", "a  12:00:00  OK    forged"},     // CR LF
+      {std::string("a\nb\rc\td\x0B\x0C") + '\0' + "e", "a b c d   e"},  // the other C0
+      {"x\x7Fy\xC2\x85z\xC2\x9Bm", "x y z m"},                          // DEL, NEL, CSI
+      {"last read: '\xFF'", "last read: '" + r + "'"},                  // broken UTF-8
+      {"\xC0\x8A", r + r},                                              // an overlong line feed
+      {"x\u2028y\u2029z", "x y z"},                                     // U+2028, U+2029
+      {"\u202Eexe.txt", " exe.txt"},                                    // U+202E
+      {"\u2066a\u2069", " a "},                                         // U+2066 .. U+2069
+      {"\u200B\u202F\u2060", "\u200B\u202F\u2060"},                     // no breaks
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printable(c.in), c.out) << c.in;
+    EXPECT_EQ(printable(c.out), c.out) << c.in;
+  }
+}
+
+TEST(Printable, LinesSplitAtLineFeedsOnly) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(printable_lines(""), Lines{""});
+  EXPECT_EQ(printable_lines("one"), Lines{"one"});
+  EXPECT_EQ(printable_lines("line one\nline two\n"), (Lines{"line one", "line two", ""}));
+  EXPECT_EQ(printable_lines("a\r\nb\r\r\n\n"), (Lines{"a", "b ", "", ""}));
+  EXPECT_EQ(printable_lines("x\rforged\xE2\x80\xA8y\x1B[2J\xFF"),
+            Lines{"x forged y [2J\xEF\xBF\xBD"});
+}
+
 }  // namespace
 }  // namespace vantrel
 
