@@ -84,15 +84,27 @@ class RecordingDevice : public QPaintDevice {
  protected:
   int metric(PaintDeviceMetric m) const override {
     switch (m) {
-      case PdmWidth: return size_.width();
-      case PdmHeight: return size_.height();
-      case PdmWidthMM: return size_.width() * 254 / (dpi_ * 10);
-      case PdmHeightMM: return size_.height() * 254 / (dpi_ * 10);
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return dpi_;
-      case PdmDepth: return 32;
-      case PdmNumColors: return 1 << 24;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmWidthMM:
+        return size_.width() * 254 / (dpi_ * 10);
+      case PdmHeightMM:
+        return size_.height() * 254 / (dpi_ * 10);
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return dpi_;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 1 << 24;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
     }
     return 0;
   }
@@ -100,6 +112,19 @@ class RecordingDevice : public QPaintDevice {
  private:
   QSize size_;
   int dpi_;
+};
+
+// A job's gate: the job waits on `opened` until the test releases it, at the
+// latest when the gate goes, before the window does.
+struct Gate {
+  std::promise<void> p;
+  std::shared_future<void> opened = p.get_future().share();
+  bool released = false;
+  void release() {
+    if (!released) p.set_value();
+    released = true;
+  }
+  ~Gate() { release(); }
 };
 
 QStringList drawn_texts(QWidget* w) {
@@ -136,16 +161,22 @@ QStringList clipped_texts(QWidget* top) {
 TEST(GuiLayout, EveryTextOfTheWindowIsWholeAtItsSize) {
   FullWindow f;
   ASSERT_EQ(f.w->size(), QSize(1400, 860));
-  EXPECT_TRUE(clipped_texts(f.w.get()).isEmpty()) << clipped_texts(f.w.get()).join('\n').toStdString();
+  auto clipped = [&] { return clipped_texts(f.w.get()).join('\n').toStdString(); };
+  EXPECT_EQ(clipped(), "");
   // A job shows the progress bar; nothing may lose its room to it.
-  std::promise<void> release;
-  auto gate = release.get_future().share();
-  f.w->run_bg([gate](JobContext&) { gate.wait(); return 0; }, [](std::optional<int>) {});
+  const int log_height = f.w->logbox->height();
+  Gate gate;
+  f.w->run_bg(
+      [opened = gate.opened](JobContext&) {
+        opened.wait();
+        return 0;
+      },
+      [](std::optional<int>) {});
   QTest::qWait(20);
-  ASSERT_TRUE(f.w->prog->isVisible());
-  EXPECT_TRUE(clipped_texts(f.w.get()).isEmpty()) << clipped_texts(f.w.get()).join('\n').toStdString();
-  EXPECT_GE(f.w->logbox->height(), 120);
-  release.set_value();
+  EXPECT_TRUE(f.w->prog->isVisible());
+  EXPECT_EQ(clipped(), "");
+  EXPECT_EQ(f.w->logbox->height(), log_height);
+  gate.release();
   EXPECT_TRUE(testing::wait_idle(*f.w));
 }
 
@@ -168,8 +199,8 @@ TEST(GuiLayout, EveryCategoryCountIsDrawnWhole) {
       if (shown.endsWith(QChar(0x2026))) shown.chop(1);
       return !shown.isEmpty() && name.startsWith(shown);
     });
-    EXPECT_TRUE(whole) << state << ": " << text.toStdString() << " drawn as one of: "
-                       << drawn.join(" | ").toStdString();
+    EXPECT_TRUE(whole) << state << ": " << text.toStdString()
+                       << " drawn as one of: " << drawn.join(" | ").toStdString();
   };
   for (int r = 0; r < cats->count(); ++r) {
     cats->setCurrentRow(r);
@@ -189,21 +220,20 @@ TEST(GuiLayout, TheLogShowsItsNewestLineDuringAndAfterAJob) {
   ASSERT_GT(bar->maximum(), 0);
   ASSERT_EQ(bar->value(), bar->maximum());
 
-  std::promise<void> release;
-  auto gate = release.get_future().share();
+  Gate gate;
   f.w->run_bg(
-      [gate](JobContext& c) {
+      [opened = gate.opened](JobContext& c) {
         c.sink("job started");
-        gate.wait();
+        opened.wait();
         c.sink("ERROR: job line at the end");
         return 0;
       },
       [&f](std::optional<int>) { f.w->append_log(u"Status checked: done."_s); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.w->logbox->toPlainText().endsWith("job started"); },
-                              5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return f.w->logbox->toPlainText().endsWith("job started"); }, 5000));
   QTest::qWait(20);
   EXPECT_EQ(bar->value(), bar->maximum()) << "during the job";
-  release.set_value();
+  gate.release();
   ASSERT_TRUE(testing::wait_idle(*f.w));
   QTest::qWait(20);
   EXPECT_TRUE(f.w->logbox->toPlainText().endsWith(u"Status checked: done."_s));
@@ -281,7 +311,7 @@ TEST(GuiLayout, TheUndoHistoryOpensAtItsSizeWithItsIntroWhole) {
   QTest::qWait(20);
   EXPECT_EQ(d.width(), 760);
   EXPECT_EQ(d.height(), 520);
-  EXPECT_TRUE(clipped_texts(&d).isEmpty()) << clipped_texts(&d).join('\n').toStdString();
+  EXPECT_EQ(clipped_texts(&d).join('\n').toStdString(), "");
 }
 
 }  // namespace
