@@ -2,12 +2,13 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include "gui/style.h"
 
 namespace vantrel {
 
@@ -56,7 +57,7 @@ TextDialog::TextDialog(QWidget* parent, const QString& title, const QStringList&
   auto* pane = new QPlainTextEdit;
   pane->setPlainText(lines.join(u'\n'));
   pane->setReadOnly(true);
-  pane->setFont(QFont(u"Consolas"_s, 9));
+  use_mono_font(pane);
   lay->addWidget(pane);
 
   auto* bb = new QDialogButtonBox(QDialogButtonBox::Close);

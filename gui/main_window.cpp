@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -16,6 +15,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -142,7 +142,7 @@ void MainWindow::_build() {
   sl->addWidget(ver);
   cats = new QListWidget;
   cats->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  use_own_row_colours(cats);
+  use_category_rows(cats);
   connect(cats, &QListWidget::currentRowChanged, this, [this] { guarded([this] { fill_table(); }); });
   sl->addWidget(cats, 1);
   outer->addWidget(side, 0);
@@ -194,7 +194,14 @@ void MainWindow::_build() {
   bar->addWidget(b_clear);
   ml->addLayout(bar);
 
+  // The command panel runs down to the window's bottom edge beside the log,
+  // so at 1400 x 860 its buttons and the whole legend fit; the progress bar
+  // and the log sit under the table, and the bar takes its height from the
+  // table's side, never from the log.
   auto* split = new QSplitter(Qt::Horizontal);
+  auto* left = new QWidget;
+  auto* left_l = new QVBoxLayout(left);
+  left_l->setContentsMargins(0, 0, 0, 0);
   auto* mid = new QSplitter(Qt::Vertical);
   table = new QTableWidget(0, static_cast<int>(COLS.size()));
   QStringList headers;
@@ -220,7 +227,18 @@ void MainWindow::_build() {
   detail->setReadOnly(true);
   mid->addWidget(detail);
   mid->setSizes({560, 200});
-  split->addWidget(mid);
+  left_l->addWidget(mid, 1);
+  prog = new ProgressBar;
+  prog->hide();
+  left_l->addWidget(prog);
+  logbox = new QPlainTextEdit;
+  logbox->setObjectName("LogBox");
+  logbox->setReadOnly(true);
+  logbox->setFixedHeight(130);
+  use_mono_font(logbox);
+  follow_log_end(logbox);
+  left_l->addWidget(logbox);
+  split->addWidget(left);
 
   auto* right = new QWidget;
   right->setMaximumWidth(270);
@@ -268,18 +286,20 @@ void MainWindow::_build() {
   split->setSizes({950, 260});
   ml->addWidget(split, 1);
 
-  prog = new ProgressBar;
-  prog->hide();
-  ml->addWidget(prog);
-  logbox = new QPlainTextEdit;
-  logbox->setObjectName("LogBox");
-  logbox->setReadOnly(true);
-  logbox->setMaximumHeight(130);
-  logbox->setFont(QFont(u"Consolas"_s, 9));
-  ml->addWidget(logbox);
-
   setCentralWidget(root);
   fill_cats();
+}
+
+void follow_log_end(QPlainTextEdit* pane) {
+  QScrollBar* bar = pane->verticalScrollBar();
+  // Only the user's own scrolling triggers an action; a pane that shrinks or
+  // grows, or text that is added, only changes the range.
+  auto follow = std::make_shared<bool>(true);
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
+                   [bar, follow](int) { *follow = bar->sliderPosition() >= bar->maximum(); });
+  QObject::connect(bar, &QAbstractSlider::rangeChanged, bar, [bar, follow](int, int max) {
+    if (*follow) bar->setValue(max);
+  });
 }
 
 void MainWindow::restart_file_explorer() {

@@ -233,9 +233,16 @@ std::string system_line(const MachineFacts& info, bool sim);
 // aspect kept; without a readable image, the two-line text in its place.
 void show_logo(QLabel* logo, const std::optional<std::string>& path);
 
-// Lets rows of `list` that carry a foreground colour show it through the
-// style sheet's one colour for every row. The list owns the painter.
-void use_own_row_colours(QListWidget* list);
+// Paints the category rows of `list`: a row too narrow for "name  (count)"
+// shortens the name, never the count, and rows that carry a foreground
+// colour show it through the style sheet's one colour for every row. The
+// list owns the painter.
+void use_category_rows(QListWidget* list);
+
+// Keeps the newest line of `pane` in view as lines are added and as the pane
+// changes height, until the user scrolls away from the end; scrolling back
+// to the end follows again.
+void follow_log_end(QPlainTextEdit* pane);
 
 // Looks `name` (a relative path such as "assets/vantrelpc.ico") up beside the
 // program: in the folder of the running executable (links resolved), then

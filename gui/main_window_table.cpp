@@ -51,42 +51,52 @@ std::string needs_text(const Tweak& t) {
 
 const std::vector<std::string> kLevels = {"", "safe", "moderate", "expert"};
 
-// The style sheet gives every list row one text colour, which would hide a
-// row's own colour (the expert category's red). Rows with a colour of their
-// own draw their text in it unless selected; everything else is the style's.
-class OwnColourRows : public QStyledItemDelegate {
+// A category row reads "name  (count)". Where the row is too narrow, the
+// name is shortened with "…" and the count stays whole.
+QString fit_keeping_count(const QString& text, const QFontMetrics& fm, int width) {
+  if (fm.horizontalAdvance(text) <= width) return text;
+  qsizetype cut = text.lastIndexOf(u"  ("_s);
+  if (cut <= 0) return fm.elidedText(text, Qt::ElideRight, width);
+  QString count = text.mid(cut);
+  return fm.elidedText(text.left(cut), Qt::ElideRight, width - fm.horizontalAdvance(count)) + count;
+}
+
+// The category rows: counts stay whole, and a row with a colour of its own
+// (the expert category's red) shows it through the style sheet's one text
+// colour for every row, unless selected.
+class CategoryRows : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    QVariant fg = index.data(Qt::ForegroundRole);
-    if (!fg.canConvert<QBrush>() || (option.state & QStyle::State_Selected)) {
-      QStyledItemDelegate::paint(p, option, index);
-      return;
-    }
     QStyleOptionViewItem o(option);
     initStyleOption(&o, index);
     const QWidget* w = o.widget;
     QStyle* style = w != nullptr ? w->style() : QApplication::style();
-    QString text = o.text;
-    o.text.clear();
-    style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
     // The same inner margin the style leaves around item text.
     int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w)
                   .adjusted(margin, 0, -margin, 0);
+    QString text = fit_keeping_count(o.text, QFontMetrics(o.font), r.width());
+    QVariant fg = index.data(Qt::ForegroundRole);
+    if (!fg.canConvert<QBrush>() || (o.state & QStyle::State_Selected)) {
+      o.text = text;
+      style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+      return;
+    }
+    o.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
     p->save();
     p->setFont(o.font);
     p->setPen(fg.value<QBrush>().color());
-    p->drawText(r, int(o.displayAlignment),
-                QFontMetrics(o.font).elidedText(text, o.textElideMode, r.width()));
+    p->drawText(r, int(o.displayAlignment), text);
     p->restore();
   }
 };
 
 }  // namespace
 
-void use_own_row_colours(QListWidget* list) { list->setItemDelegate(new OwnColourRows(list)); }
+void use_category_rows(QListWidget* list) { list->setItemDelegate(new CategoryRows(list)); }
 
 void MainWindow::fill_cats() {
   QSignalBlocker block(cats);

@@ -43,9 +43,12 @@ SessionsDialog::SessionsDialog(MainWindow* parent, Engine& e)
   resize(760, 520);
   auto* lay = new QVBoxLayout(this);
 
-  lay->addWidget(new QLabel(
+  // Wrapped, so the sentence follows the dialog's width instead of widening it.
+  auto* intro = new QLabel(
       u"Every time you click Apply, Vantrel PC saves what each setting was before. Pick a session "
-      "(or single tweaks inside it) to put them back."_s));
+      "(or single tweaks inside it) to put them back."_s);
+  intro->setWordWrap(true);
+  lay->addWidget(intro);
 
   tree = new QTreeWidget;
   tree->setHeaderLabels({u"Session / tweak"_s, u"State"_s});

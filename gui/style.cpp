@@ -1,5 +1,10 @@
 #include "gui/style.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QString>
+#include <QWidget>
 #include <fmt/core.h>
 
 namespace vantrel {
@@ -99,5 +104,33 @@ std::string build_style() {
 }  // namespace
 
 const std::string STYLE = build_style();
+
+namespace {
+
+// A family this system really has whose glyphs are all one width. Without
+// it, a missing "Consolas" falls to the general sans (Linux) or a serif
+// face (Wine).
+QString fixed_pitch_family() {
+  QFontInfo sys(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  if (sys.fixedPitch()) return sys.family();
+  for (const QString& family : QFontDatabase::families()) {
+    if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family)) {
+      return family;
+    }
+  }
+  return sys.family();
+}
+
+}  // namespace
+
+void use_mono_font(QWidget* pane) {
+  static const QString fallback = fixed_pitch_family();
+  QFont f(QStringList{QStringLiteral("Consolas"), fallback}, 9);
+  f.setStyleHint(QFont::Monospace);
+  f.setFixedPitch(true);
+  pane->setFont(f);
+  pane->setStyleSheet(
+      QStringLiteral("font-family: 'Consolas', '%1'; font-size: 9pt;").arg(fallback));
+}
 
 }  // namespace vantrel

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+class QWidget;
+
 namespace vantrel {
 
 // "#RRGGBB", upper-case digits: spliced into style snippets and rich text.
@@ -31,5 +33,12 @@ extern const std::map<std::string, std::string> STATUS_COLOR;
 // The application style sheet (UTF-8). Widgets get their special look by the
 // object names "Sidebar", "LogBox" and "primary".
 extern const std::string STYLE;
+
+// Gives `pane` the fixed-pitch face of log and listing panes: Consolas 9 pt,
+// or where that family is missing the platform's own fixed-pitch family, so
+// columns line up on every system. Set through the pane's own style sheet,
+// which outweighs the general font rule of STYLE (setFont would not). Needs
+// the application object.
+void use_mono_font(QWidget* pane);
 
 }  // namespace vantrel

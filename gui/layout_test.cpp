@@ -1,0 +1,318 @@
+// The window as the user sees it: the whole catalog on the simulated PC, the
+// style sheet applied as the program applies it, measured at 1400 x 860.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextItem>
+#include <future>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "catalog/catalog.h"
+#include "gui/dialogs.h"
+#include "gui/gui_test_support.h"
+#include "gui/qt_text.h"
+#include "gui/sessions_dialog.h"
+#include "gui/style.h"
+#include "sysaccess/sim_backend.h"
+
+namespace vantrel {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The application's style sheet for the life of a test.
+class Styled {
+ public:
+  Styled() : before_(qApp->styleSheet()) { qApp->setStyleSheet(qs(STYLE)); }
+  ~Styled() { qApp->setStyleSheet(before_); }
+
+ private:
+  QString before_;
+};
+
+// The window over the whole catalog, shown at its own size, first status
+// check done.
+class FullWindow {
+ public:
+  FullWindow() {
+    w = std::make_unique<MainWindow>(
+        std::make_unique<Engine>(TWEAKS(), std::make_unique<SimBackend>()), nullptr);
+    w->show();
+    EXPECT_TRUE(testing::wait_idle(*w));
+    QTest::qWait(20);
+  }
+  ~FullWindow() {
+    if (w) testing::wait_idle(*w);
+  }
+  testing::TempDir tmp;
+  Styled style;
+  std::unique_ptr<MainWindow> w;
+};
+
+// Every text the paint code hands over, in drawing order: what the eye gets
+// after the style's own shortening.
+class TextRecorder : public QPaintEngine {
+ public:
+  TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+  Type type() const override { return QPaintEngine::User; }
+  QStringList texts;
+};
+
+class RecordingDevice : public QPaintDevice {
+ public:
+  RecordingDevice(QSize size, int dpi) : size_(size), dpi_(dpi) {}
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable TextRecorder engine;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmWidthMM:
+        return size_.width() * 254 / (dpi_ * 10);
+      case PdmHeightMM:
+        return size_.height() * 254 / (dpi_ * 10);
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return dpi_;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 1 << 24;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+    }
+    return 0;
+  }
+
+ private:
+  QSize size_;
+  int dpi_;
+};
+
+// A job's gate: the job waits on `opened` until the test releases it, at the
+// latest when the gate goes, before the window does.
+struct Gate {
+  std::promise<void> p;
+  std::shared_future<void> opened = p.get_future().share();
+  bool released = false;
+  void release() {
+    if (!released) p.set_value();
+    released = true;
+  }
+  ~Gate() { release(); }
+};
+
+QStringList drawn_texts(QWidget* w) {
+  RecordingDevice dev(w->size(), w->logicalDpiY());
+  w->render(&dev);
+  return dev.engine.texts;
+}
+
+// Labels, buttons and tick boxes of the window that are cut off: a wrapped
+// label lower than its text needs, any other narrower than its text.
+QStringList clipped_texts(QWidget* top) {
+  QStringList out;
+  for (QLabel* l : top->findChildren<QLabel*>()) {
+    if (!l->isVisibleTo(top) || l->text().isEmpty()) continue;
+    int need = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+    if (need > l->height() || (!l->wordWrap() && l->sizeHint().width() > l->width())) {
+      out << QStringLiteral("%1 (%2x%3, needs %4x%5)")
+                 .arg(l->text().left(60))
+                 .arg(l->width())
+                 .arg(l->height())
+                 .arg(l->wordWrap() ? l->width() : l->sizeHint().width())
+                 .arg(need);
+    }
+  }
+  for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(top) || b->text().isEmpty()) continue;
+    if (b->sizeHint().width() > b->width() || b->sizeHint().height() > b->height()) {
+      out << b->text();
+    }
+  }
+  return out;
+}
+
+TEST(GuiLayout, EveryTextOfTheWindowIsWholeAtItsSize) {
+  FullWindow f;
+  ASSERT_EQ(f.w->size(), QSize(1400, 860));
+  auto clipped = [&] { return clipped_texts(f.w.get()).join('\n').toStdString(); };
+  EXPECT_EQ(clipped(), "");
+  // A job shows the progress bar; nothing may lose its room to it.
+  const int log_height = f.w->logbox->height();
+  Gate gate;
+  f.w->run_bg(
+      [opened = gate.opened](JobContext&) {
+        opened.wait();
+        return 0;
+      },
+      [](std::optional<int>) {});
+  QTest::qWait(20);
+  EXPECT_TRUE(f.w->prog->isVisible());
+  EXPECT_EQ(clipped(), "");
+  EXPECT_EQ(f.w->logbox->height(), log_height);
+  gate.release();
+  EXPECT_TRUE(testing::wait_idle(*f.w));
+}
+
+// The drawn texts of the category list hold each row's count whole, its
+// name whole or shortened with "…", selected or not.
+TEST(GuiLayout, EveryCategoryCountIsDrawnWhole) {
+  FullWindow f;
+  QListWidget* cats = f.w->cats;
+  ASSERT_EQ(cats->count(), 28);
+  auto check_row = [&](int r, const char* state) {
+    cats->scrollToItem(cats->item(r));
+    QString text = cats->item(r)->text();
+    qsizetype cut = text.lastIndexOf(u"  ("_s);
+    ASSERT_GT(cut, 0) << text.toStdString();
+    QString name = text.left(cut), count = text.mid(cut);
+    QStringList drawn = drawn_texts(cats->viewport());
+    bool whole = std::any_of(drawn.begin(), drawn.end(), [&](const QString& t) {
+      if (!t.endsWith(count)) return false;
+      QString shown = t.left(t.size() - count.size());
+      if (shown.endsWith(QChar(0x2026))) shown.chop(1);
+      return !shown.isEmpty() && name.startsWith(shown);
+    });
+    EXPECT_TRUE(whole) << state << ": " << text.toStdString()
+                       << " drawn as one of: " << drawn.join(" | ").toStdString();
+  };
+  for (int r = 0; r < cats->count(); ++r) {
+    cats->setCurrentRow(r);
+    check_row(r, "selected");
+  }
+  cats->setCurrentRow(0);
+  for (int r = 1; r < cats->count(); ++r) check_row(r, "not selected");
+}
+
+// Lines added during and after a job are in view: the progress bar that a
+// job shows must not leave the log stuck above its end.
+TEST(GuiLayout, TheLogShowsItsNewestLineDuringAndAfterAJob) {
+  FullWindow f;
+  QScrollBar* bar = f.w->logbox->verticalScrollBar();
+  for (int i = 0; i < 40; ++i) f.w->append_log(QStringLiteral("earlier line %1").arg(i));
+  QTest::qWait(20);
+  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_EQ(bar->value(), bar->maximum());
+
+  Gate gate;
+  f.w->run_bg(
+      [opened = gate.opened](JobContext& c) {
+        c.sink("job started");
+        opened.wait();
+        c.sink("ERROR: job line at the end");
+        return 0;
+      },
+      [&f](std::optional<int>) { f.w->append_log(u"Status checked: done."_s); });
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return f.w->logbox->toPlainText().endsWith("job started"); }, 5000));
+  QTest::qWait(20);
+  EXPECT_EQ(bar->value(), bar->maximum()) << "during the job";
+  gate.release();
+  ASSERT_TRUE(testing::wait_idle(*f.w));
+  QTest::qWait(20);
+  EXPECT_TRUE(f.w->logbox->toPlainText().endsWith(u"Status checked: done."_s));
+  EXPECT_EQ(bar->value(), bar->maximum()) << "after the job";
+  f.w->append_log(u"one more"_s);
+  EXPECT_EQ(bar->value(), bar->maximum()) << "a line after the job";
+}
+
+// A user who scrolled up to read keeps the place; back at the end, the log
+// follows again.
+TEST(GuiLayout, TheLogStaysWhereTheUserScrolledUntilBackAtTheEnd) {
+  FullWindow f;
+  QScrollBar* bar = f.w->logbox->verticalScrollBar();
+  for (int i = 0; i < 40; ++i) f.w->append_log(QStringLiteral("line %1").arg(i));
+  QTest::qWait(20);
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  int reading = bar->value();
+  ASSERT_LT(reading, bar->maximum());
+  f.w->append_log(u"while reading"_s);
+  f.w->set_busy(true);
+  QTest::qWait(20);
+  EXPECT_EQ(bar->value(), reading);
+  f.w->set_busy(false);
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  f.w->append_log(u"back at the end"_s);
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// However the pane's height changes under it (the fault once came from a
+// progress bar taking the log's room), a pane at its end stays there.
+TEST(GuiLayout, AFollowingPaneKeepsItsEndThroughAHeightChange) {
+  Styled style;
+  QPlainTextEdit pane;
+  follow_log_end(&pane);
+  pane.setFixedSize(600, 130);
+  pane.show();
+  for (int i = 0; i < 40; ++i) pane.appendPlainText(QStringLiteral("line %1").arg(i));
+  QTest::qWait(20);
+  pane.setFixedSize(600, 100);
+  QTest::qWait(20);
+  pane.appendPlainText(u"ERROR: the newest line"_s);
+  QTest::qWait(20);
+  QScrollBar* bar = pane.verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  pane.setFixedSize(600, 130);
+  QTest::qWait(20);
+  pane.appendPlainText(u"and one after it"_s);
+  EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// The log and the text dialog (the dry run, what the advisor sends) show a
+// fixed-pitch face at 9 pt, also where Consolas is missing.
+TEST(GuiLayout, TheListingPanesAreFixedPitch) {
+  FullWindow f;
+  TextDialog d(f.w.get(), u"Dry run"_s, {u"REG  HKLM\\X  a = 1"_s});
+  d.show();
+  QTest::qWait(20);
+  auto* pane = d.findChild<QPlainTextEdit*>();
+  ASSERT_NE(pane, nullptr);
+  for (QPlainTextEdit* p : {f.w->logbox, pane}) {
+    QFontInfo info(p->font());
+    EXPECT_TRUE(info.fixedPitch()) << info.family().toStdString();
+    EXPECT_EQ(info.pointSize(), 9) << info.family().toStdString();
+    EXPECT_EQ(QFontMetrics(p->font()).horizontalAdvance(u"iiii"_s),
+              QFontMetrics(p->font()).horizontalAdvance(u"MMMM"_s))
+        << info.family().toStdString();
+  }
+}
+
+// The undo history opens at its own size, its intro wrapped and whole.
+TEST(GuiLayout, TheUndoHistoryOpensAtItsSizeWithItsIntroWhole) {
+  FullWindow f;
+  SessionsDialog d(f.w.get(), *f.w->engine);
+  d.show();
+  QTest::qWait(20);
+  EXPECT_EQ(d.width(), 760);
+  EXPECT_EQ(d.height(), 520);
+  EXPECT_EQ(clipped_texts(&d).join('\n').toStdString(), "");
+}
+
+}  // namespace
+}  // namespace vantrel
