@@ -5,7 +5,6 @@
 // and the status map unchanged during a call.
 
 #include <cstddef>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,6 @@ inline constexpr std::size_t MAX_REJECTED_ID = 64;
 
 // The system message of every chat request.
 extern const char* const SYSTEM_PROMPT;
-
-// Tweak id -> status text of the last status check.
-using StatusMap = std::map<std::string, std::string>;
 
 struct Pick {
   std::string id;

@@ -30,6 +30,9 @@ using Progress =
 using Clock = std::function<std::tm()>;
 std::tm local_now();
 
+// Tweak id -> the text Engine::status gave for it, one entry per tweak checked.
+using StatusMap = std::map<std::string, std::string>;
+
 // What one apply run did.
 struct ApplyResult {
   std::vector<std::string> ok;                              // applied, in order

@@ -11,7 +11,6 @@
 #include <QString>
 #include <any>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -62,8 +61,6 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  using StatusMap = std::map<std::string, std::string>;
-
   // The tweak table's header texts, in column order.
   static const std::vector<std::string> COLS;
 
