@@ -36,7 +36,7 @@ class AdviceRunTest : public ::testing::Test {
     EXPECT_EQ(advise(*engine, c, [&](const std::string& l) { lines.push_back(l); }), 0);
     return lines;
   }
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::unique_ptr<Engine> engine;
 };
 

@@ -35,7 +35,7 @@ class AdvisorTest : public ::testing::Test {
               {"job_clean", "Not applied"}, {"app_x", "Not applied"},
               {"g_unknown", "Unknown"},  {"only_ten", "Not applied"}};
   }
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::unique_ptr<Engine> engine;
   StatusMap status;
 };
@@ -237,7 +237,7 @@ TEST_F(AdvisorTest, DeeplyNestedRepliesAreRefused) {
 }
 
 TEST(ParseReplyCap, FortyPicksAndNothingAfter) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::vector<Tweak> tweaks;
   StatusMap status;
   Json picks = Json::array();

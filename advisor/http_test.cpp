@@ -76,7 +76,7 @@ class HttpsTest : public ::testing::Test {
 
   static fs::path* dir_;
   static TlsServer* server_;
-  testing::TempDir tmp;
+  test::TempDir tmp;
   Json msgs = Json::parse(R"([{"role":"system","content":"s"},{"role":"user","content":"caf\u00e9"}])");
 };
 fs::path* HttpsTest::dir_ = nullptr;

@@ -99,7 +99,7 @@ TEST(HttpsAgainstAGivenServer, CodedAnswersLinesAndTheSizeBound) {
 
   // The chat relay as the program runs it, at base + "/case/" + `c`: the
   // reply text, or "!" and the error.
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto chat = [&](const std::string& c) {
     std::filesystem::create_directories(tmp.data());
     std::ofstream(tmp.data() / "settings.json")

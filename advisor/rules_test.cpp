@@ -63,7 +63,7 @@ class RulesTest : public ::testing::Test {
     return f;
   }
 
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::unique_ptr<Engine> engine;
   StatusMap status;
   Json sim_facts;
@@ -212,7 +212,7 @@ TEST(RulesOnTheCatalog, EveryNamedIdIsATweakAndPicksCarryItsFields) {
       if (auto* svc = dynamic_cast<const Service*>(act.get())) seed.services.emplace_back(svc->name, 3);
     }
   }
-  testing::TempDir tmp;
+  test::TempDir tmp;
   Engine engine(TWEAKS(), std::make_unique<SimBackend>(seed));
   StatusMap status;
   for (const Tweak* t : engine.tweaks) status[t->id] = engine.status(*t);

@@ -55,7 +55,7 @@ TEST(InstalledNames, ReadsDisplayNamesLowerCased) {
 // prints nothing under Wine; real facts on Windows), the registry names and
 // the feature listing.
 TEST(ScanRealPc, ScriptFactsOrTheScanProblem) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   UninstallEntries entries;
   Engine engine({});
   ASSERT_FALSE(engine.b->sim());

@@ -40,7 +40,7 @@ MachineFacts facts() {
 }
 
 TEST(Scan, SimulatedPcGivesTheSimulatedDesktopInOrder) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   Engine engine({}, std::make_unique<SimBackend>());
   Json f = scan_pc(engine);
   EXPECT_THAT(keys(f),

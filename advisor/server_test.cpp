@@ -20,7 +20,7 @@ void write(const std::filesystem::path& p, const std::string& text) {
 }
 
 TEST(ServerUrl, SettingsFileTable) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const auto file = tmp.data() / "settings.json";
   EXPECT_EQ(server_url(), DEFAULT_SERVER);  // no file
   struct Case {
@@ -55,7 +55,7 @@ TEST(ServerUrl, SettingsFileTable) {
 // megabyte costs about as little as a small one, and one past the reader's
 // bound counts as no JSON.
 TEST(ServerUrl, LargeSettingsFileIsReadQuickly) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const auto file = tmp.data() / "settings.json";
   std::string keys;
   for (int i = 0; i < 80000; ++i) keys += "\"Key" + std::to_string(i) + "\": 0, ";
@@ -102,7 +102,7 @@ class ClientTest : public ::testing::Test {
     return "<no error>";
   }
 
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::vector<Call> calls;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // Test-only: a small engine over plain tweaks on the simulated PC, for the
-// advisor's tests. Needs a testing::TempDir alive (the engine makes its log
+// advisor's tests. Needs a test::TempDir alive (the engine makes its log
 // folder).
 
 #include <memory>

@@ -210,7 +210,7 @@ MachineFacts win11_24h2() {
 }
 
 TEST(AiAdsUpdate, LockVersionWritesTheFactsAsText) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const Tweak& t = *find(segment().tweaks, "wu_lock_version");
   Engine e({t}, std::make_unique<SimBackend>());
   e.ctx = win11_24h2();
@@ -231,7 +231,7 @@ TEST(AiAdsUpdate, LockVersionWritesTheFactsAsText) {
 }
 
 TEST(AiAdsUpdate, OpposingUpdateRowsSeeEachOther) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const auto s = segment();
   Engine e({*find(s.tweaks, "wu_notify"), *find(s.tweaks, "wu_off")},
            catalog_test::seeded_pc(s.tweaks, catalog_test::Pc::Empty));

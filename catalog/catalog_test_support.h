@@ -386,9 +386,9 @@ class Rig {
       if (l.find("(warnings: ") != std::string::npos) ADD_FAILURE() << l;
     });
   }
-  std::string state() const { return vantrel::testing::pc_state(*sim); }
+  std::string state() const { return vantrel::test::pc_state(*sim); }
 
-  vantrel::testing::TempDir tmp;  // first in, last out: the engine writes there
+  vantrel::test::TempDir tmp;  // first in, last out: the engine writes there
   SimBackend* sim = nullptr;
   std::unique_ptr<Engine> engine;
 };
@@ -484,18 +484,18 @@ inline void round_trip(const std::vector<const Tweak*>& tweaks, Pc pc_kind) {
   for (const Tweak& t : e.all) {
     SCOPED_TRACE(t.id);
     ASSERT_TRUE(t.reversible());
-    const std::string before = testing::pc_state(pc);
+    const std::string before = test::pc_state(pc);
     EXPECT_NE(e.status(t), STATUS_APPLIED);
     ApplyResult r = e.apply({&t}, {}, false);
     ASSERT_EQ(r.ok, std::vector<std::string>{t.id}) << (r.failed.empty() ? "" : r.failed[0].second);
     EXPECT_EQ(e.status(t), unknowable(t) ? STATUS_UNKNOWN : STATUS_APPLIED);
     // The simulated PC keeps no state for what commands change.
     if (!unknowable(t)) {
-      EXPECT_NE(testing::pc_state(pc), before);
+      EXPECT_NE(test::pc_state(pc), before);
     }
     const std::size_t ran = pc.commands.size();
     EXPECT_EQ(e.undo_tweaks({t.id}), 1);
-    EXPECT_EQ(testing::pc_state(pc), before);
+    EXPECT_EQ(test::pc_state(pc), before);
     // A command is put back by its own undo command.
     std::vector<std::string> undo_ran(pc.commands.begin() + static_cast<std::ptrdiff_t>(ran),
                                       pc.commands.end());

@@ -159,7 +159,7 @@ TEST(PerfGamingPower, ValuesThatAreEasyToGetWrong) {
 
 // A PC with this much memory, and a session of its own.
 struct Pc {
-  testing::TempDir dir;
+  test::TempDir dir;
   Engine e;
   explicit Pc(const char* id, bool with_interfaces = true)
       : e({*find(segment().tweaks, id)}, with_pc(id, with_interfaces)) {}
@@ -217,10 +217,10 @@ TEST(PerfGamingPower, NagleOverNoInterfacesIsNotOnThisPc) {
   Pc pc("nagle_off", false);
   pc.e.b->key_create(INTERFACES);
   auto& sim = dynamic_cast<SimBackend&>(*pc.e.b);
-  const std::string before = testing::pc_state(sim);
+  const std::string before = test::pc_state(sim);
   EXPECT_EQ(pc.e.status(pc.t()), STATUS_NA);
   pc.e.apply({&pc.t()}, {}, false);
-  EXPECT_EQ(testing::pc_state(sim), before);
+  EXPECT_EQ(test::pc_state(sim), before);
   EXPECT_EQ(pc.e.status(pc.t()), STATUS_NA);
 }
 
@@ -242,7 +242,7 @@ TEST(PerfGamingPower, NagleWritesEveryInterface) {
 TEST(PerfGamingPower, PlansSwitchAndComeBack) {
   Pc pc("plan_ultimate");
   auto& sim = dynamic_cast<SimBackend&>(*pc.e.b);
-  const std::string before = testing::pc_state(sim);
+  const std::string before = test::pc_state(sim);
   ASSERT_EQ(pc.e.apply({&pc.t()}, {}, false).ok, Ids{"plan_ultimate"});
   EXPECT_NE(sim.active_scheme, SimBackend::BALANCED);
   EXPECT_EQ(sim.schemes.at(sim.active_scheme), "Brindlecor Ultimate Performance");
@@ -251,7 +251,7 @@ TEST(PerfGamingPower, PlansSwitchAndComeBack) {
   EXPECT_EQ(again.skipped, Ids{"plan_ultimate"});
   EXPECT_EQ(sim.schemes.size(), 2u);
   EXPECT_EQ(pc.e.undo_tweaks({"plan_ultimate"}), 1);
-  EXPECT_EQ(testing::pc_state(sim), before);
+  EXPECT_EQ(test::pc_state(sim), before);
 }
 
 TEST(PerfGamingPower, AcOnlySettingsLeaveTheBatterySideAlone) {
@@ -267,7 +267,7 @@ TEST(PerfGamingPower, AcOnlySettingsLeaveTheBatterySideAlone) {
 }
 
 TEST(PerfGamingPower, SharedValueGoesBackToWhatEachTweakSaw) {
-  testing::TempDir dir;
+  test::TempDir dir;
   const auto s = segment();
   Engine e({*find(s.tweaks, "game_dvr_off"), *find(s.tweaks, "gamebar_off")},
            catalog_test::seeded_pc(s.tweaks, catalog_test::Pc::Empty));

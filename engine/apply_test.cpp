@@ -20,7 +20,7 @@ using test::FakeClock;
 using test::Script;
 using test::scripted;
 using test::set_value;
-using vantrel::testing::FaultBackend;
+using vantrel::test::FaultBackend;
 
 #ifdef _WIN32
 const std::string NL = "\r\n";
@@ -30,7 +30,7 @@ const std::string NL = "\n";
 
 constexpr const char* K = R"(HKCU\Software\VantrelTest)";
 
-std::vector<std::filesystem::path> undo_files(const vantrel::testing::TempDir& tmp) {
+std::vector<std::filesystem::path> undo_files(const vantrel::test::TempDir& tmp) {
   std::vector<std::filesystem::path> out;
   for (const auto& e : std::filesystem::directory_iterator(tmp.data() / "undo")) {
     out.push_back(e.path());
@@ -42,7 +42,7 @@ std::vector<std::filesystem::path> undo_files(const vantrel::testing::TempDir& t
 Json read_json(const std::filesystem::path& p) { return Json::parse(test::slurp(p)); }
 
 struct Fixture {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   FakeClock clock{2026, 3, 9, 10, 11, 12};
   FaultBackend* fb = nullptr;
   test::MemBackend* mem = nullptr;
@@ -847,7 +847,7 @@ TEST(Apply, OneTimeJobIsNeverSkippedAndItsResultJoinsTheOkLine) {
 }
 
 TEST(Sessions, NewestFirstLeavingOutBadAndForeignFiles) {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   Engine e({}, std::make_unique<test::MemBackend>());
   auto undo = tmp.data() / "undo";
   for (const char* name :

@@ -21,7 +21,7 @@ constexpr const char* NL = "\n";
 #endif
 
 TEST(EngineConstruction, KeepsFittingTweaksInOrderAndIndexesAll) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   FakeClock clock(2026, 3, 9, 23, 59, 58);
   std::vector<std::string> j;
   std::vector<Tweak> list = {
@@ -45,7 +45,7 @@ TEST(EngineConstruction, KeepsFittingTweaksInOrderAndIndexesAll) {
 }
 
 TEST(EngineLog, FileLinesAndSinkKeepTheConstructionDate) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   FakeClock clock(2026, 3, 9, 23, 59, 58);
   Engine e({}, std::make_unique<test::MemBackend>(), clock.fn());
   std::vector<std::string> seen;
@@ -58,7 +58,7 @@ TEST(EngineLog, FileLinesAndSinkKeepTheConstructionDate) {
 }
 
 TEST(EngineLog, UnwritableFileStillFeedsTheSinkAndSinkErrorsPassUp) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   Engine e({}, std::make_unique<test::MemBackend>());
   std::filesystem::remove_all(tmp.data() / "logs");
   std::vector<std::string> seen;
@@ -73,7 +73,7 @@ TEST(EngineLog, UnwritableFileStillFeedsTheSinkAndSinkErrorsPassUp) {
 // Log entries carry ids and error texts read from session files and the PC.
 // Each must stay one line of valid UTF-8, the same in the file and the sink.
 TEST(EngineLog, OutsideTextStaysOnePrintableLine) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   FakeClock clock(2026, 3, 9, 12, 0, 0);
   Engine e({}, std::make_unique<test::MemBackend>(), clock.fn());
   struct Case {
@@ -98,7 +98,7 @@ TEST(EngineLog, OutsideTextStaysOnePrintableLine) {
 }
 
 TEST(EnginePreview, LinesByStatus) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::vector<std::string> j;
   std::vector<Tweak> list = {
       {.id = "on",
@@ -169,7 +169,7 @@ TEST(EnginePreview, CurrentValueText) {
 // a value such as "x}" must neither fail nor be filled, while the catalog's
 // part of the same line still is.
 TEST(EnginePreview, FilledLinesShowThePcValueAsItIs) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const std::string key = R"(HKCU\Software\Vantrel\Fill)";
   auto sim = std::make_unique<SimBackend>();
   sim->reg_set(key, "A", std::string("x}"), REG_SZ_T);
@@ -199,7 +199,7 @@ TEST(EnginePreview, FilledLinesShowThePcValueAsItIs) {
 // A value on the PC is no text of ours: its line breaks and control
 // characters must not add lines to the dry run.
 TEST(EnginePreview, ThePcValueStaysOnItsLine) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const std::string key = R"(HKCU\Software\Vantrel\Odd)";
   auto sim = std::make_unique<SimBackend>();
   sim->reg_set(key, "A", std::string("on\r\n[WILL APPLY] Forged\x1B[2J\xFF"), REG_SZ_T);

@@ -9,7 +9,7 @@
 namespace vantrel {
 namespace {
 
-using vantrel::testing::FaultBackend;
+using vantrel::test::FaultBackend;
 
 const std::string OFF_MSG =
     "System Protection is turned off for drive C:. Turn it on with 'Turn on System Protection'.";

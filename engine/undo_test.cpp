@@ -27,10 +27,10 @@ constexpr const char* K = R"(HKCU\Software\VantrelTest)";
 Json read_json(const std::filesystem::path& p) { return Json::parse(test::slurp(p)); }
 
 struct UndoFixture {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   FakeClock clock{2026, 3, 9, 10, 0, 0};
   test::MemBackend* mem = nullptr;
-  vantrel::testing::FaultBackend* fb = nullptr;
+  vantrel::test::FaultBackend* fb = nullptr;
   std::vector<std::string> lines;
   Sink sink = [this](const std::string& l) { lines.push_back(l.substr(10)); };
   std::vector<std::string> journal;
@@ -39,7 +39,7 @@ struct UndoFixture {
   explicit UndoFixture(std::vector<Tweak> list) {
     auto inner = std::make_unique<test::MemBackend>();
     mem = inner.get();
-    auto b = std::make_unique<vantrel::testing::FaultBackend>(std::move(inner));
+    auto b = std::make_unique<vantrel::test::FaultBackend>(std::move(inner));
     fb = b.get();
     e = std::make_unique<Engine>(std::move(list), std::move(b), clock.fn());
   }
@@ -319,7 +319,7 @@ TEST(UndoTweaks, ListedSessionWithoutItemsEndsTheCall) {
 }
 
 TEST(Profiles, ExactTextAndRoundTrip) {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   auto file = tmp.path() / "VantrelPC_profile_v1.json";
   Engine::save_profile(file, {"b", "a", "B", "caf\xC3\xA9", "a"});
   EXPECT_EQ(test::slurp(file), "{" + NL + R"( "app": "Brindlecor Vantrel PC",)" + NL +
@@ -338,7 +338,7 @@ TEST(Profiles, ExactTextAndRoundTrip) {
 // (no JSON, nesting too deep, no object, no list of id texts) is refused with
 // one sentence naming it, never with the JSON library's own text.
 TEST(Profiles, ErrorsOfLoading) {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   auto file = tmp.path() / "p.json";
   std::string deep_object;
   for (int i = 0; i < 20000; ++i) deep_object += R"({"a":)";

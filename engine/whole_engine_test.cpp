@@ -24,12 +24,12 @@ constexpr const char* SUB_SLEEP = "238c9fa8-0aad-41ed-83f4-97be242c8f20";
 constexpr const char* STANDBY = "29f6c1db-86da-48c5-9fdb-f2b67b1f44da";
 constexpr const char* TASK = R"(\Microsoft\Windows\Application Experience\ProgramDataUpdater)";
 
-using vantrel::testing::pc_state;
+using vantrel::test::pc_state;
 
 std::shared_ptr<const Action> act(std::shared_ptr<const Action> a) { return a; }
 
 TEST(WholeEngine, ApplyThenUndoGivesBackThePcExactly) {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   SimSeed seed;
   seed.services = {{"DiagTrack", 2}, {"SysMain", 2}, {"WSearch", 3}};
   seed.tasks = {TASK};
@@ -152,7 +152,7 @@ TEST(WholeEngine, AFaultAtAnyStepLeavesThePcAsItWas) {
     bool reached_the_end = false;
     int faulted_runs = 0;
     for (int n = 1; n < 60 && !reached_the_end; ++n) {
-      vantrel::testing::TempDir tmp;
+      vantrel::test::TempDir tmp;
       SimSeed seed;
       seed.services = {{"DiagTrack", 2}};
       seed.tasks = {TASK};
@@ -161,7 +161,7 @@ TEST(WholeEngine, AFaultAtAnyStepLeavesThePcAsItWas) {
       sim.reg_set(pol, "Kept", std::uint64_t{1}, REG_DWORD_T);
       sim.reg_set(gone + R"(\Sub)", "V", std::string("x"), REG_SZ_T);
       const std::string before = pc_state(sim);
-      auto fb = std::make_unique<vantrel::testing::FaultBackend>(std::move(sim_owned));
+      auto fb = std::make_unique<vantrel::test::FaultBackend>(std::move(sim_owned));
       auto& faults = *fb;
       Engine e({{.id = "t",
                  .cat = "c",
@@ -191,7 +191,7 @@ TEST(WholeEngine, AFaultAtAnyStepLeavesThePcAsItWas) {
 }
 
 TEST(WholeEngine, PreviewShowsTheCurrentValueOfSingleValueActionsOnly) {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   auto owned = std::make_unique<SimBackend>();
   SimBackend& sim = *owned;
   const std::string k = R"(HKCU\Software\Vantrel)";
@@ -306,7 +306,7 @@ TEST(WholeEngine, ForgedRecordsChangeNothingAndWarn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    vantrel::testing::TempDir tmp;
+    vantrel::test::TempDir tmp;
     SimSeed seed;
     seed.services = {{"DiagTrack", 3}};
     seed.tasks = {TASK};

@@ -21,11 +21,11 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-std::filesystem::path exe() { return testing::beside_this_program(VANTREL_EXE_NAME); }
+std::filesystem::path exe() { return test::beside_this_program(VANTREL_EXE_NAME); }
 
 TEST(AdviseEndToEnd, SimulatedPcGetsTheFixedAnswer) {
-  testing::TempDir tmp;
-  auto run = testing::run_program(exe(), {"--simulate", "--advise", "--apply", "--ids", "x"});
+  test::TempDir tmp;
+  auto run = test::run_program(exe(), {"--simulate", "--advise", "--apply", "--ids", "x"});
   EXPECT_EQ(run.code, 0) << run.err;
   auto lines = lines_of(run.out);
   ASSERT_GE(lines.size(), 14u) << run.out;

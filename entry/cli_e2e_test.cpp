@@ -18,7 +18,7 @@
 namespace vantrel {
 namespace {
 
-using testing::ProgramRun;
+using test::ProgramRun;
 
 #ifdef _WIN32
 constexpr const char* NL = "\r\n";
@@ -31,7 +31,7 @@ const std::string HEAD =
 
 ProgramRun vantrel_pc(std::vector<std::string> args) {
   args.insert(args.begin(), "--simulate");
-  return testing::run_program(testing::beside_this_program(VANTREL_EXE_NAME), args);
+  return test::run_program(test::beside_this_program(VANTREL_EXE_NAME), args);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -54,7 +54,7 @@ std::string slurp(const std::filesystem::path& p) {
 }
 
 TEST(CliProgram, HelpAndOptionErrorsEndWithoutACrashRecord) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto help = vantrel_pc({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(help.out.starts_with("usage: VantrelPC [-h] [--list]")) << help.out;
@@ -82,7 +82,7 @@ TEST(CliProgram, HelpAndOptionErrorsEndWithoutACrashRecord) {
 }
 
 TEST(CliProgram, EachEscapedErrorLeavesOneCrashRecordAndExitsOne) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const auto bad = tmp.path() / "bad.json";
   // Bytes that are no UTF-8 and an escape sequence, which the JSON library
   // quotes in its message.
@@ -112,7 +112,7 @@ TEST(CliProgram, EachEscapedErrorLeavesOneCrashRecordAndExitsOne) {
 
 // The refusals that need no undo session and no particular tweak.
 TEST(CliProgram, RefusalsPrintTheirLineAndCode) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const std::string nothing =
       "Nothing selected. Use --preset, --profile, --ids or --cat. --list shows ids.";
   struct Case {
@@ -149,7 +149,7 @@ std::vector<std::string> after_head(const ProgramRun& r) {
 }
 
 TEST(CliProgram, ListingsOfTheCatalog) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto list = after_head(vantrel_pc({"--list"}));
   ASSERT_GT(list.size(), 2u);
   EXPECT_EQ(list.front(),
@@ -169,7 +169,7 @@ TEST(CliProgram, ListingsOfTheCatalog) {
 }
 
 TEST(CliProgram, DryRunOfAPresetChangesNothing) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto r = vantrel_pc({"--preset", "recommended"});
   EXPECT_EQ(r.code, 0);
   auto lines = after_head(r);
@@ -184,7 +184,7 @@ TEST(CliProgram, DryRunOfAPresetChangesNothing) {
 }
 
 TEST(CliProgram, GatesRefuseAnApplyWithoutItsSwitches) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const std::vector<std::string> pick = {"--apply", "--ids", "x_uac_off,app_microsoft_bingnews"};
   auto with = [&](std::vector<std::string> more) {
     more.insert(more.begin(), pick.begin(), pick.end());
@@ -205,7 +205,7 @@ TEST(CliProgram, GatesRefuseAnApplyWithoutItsSwitches) {
 }
 
 TEST(CliProgram, ApplyThenSessionsAndUndo) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto apply = vantrel_pc({"--apply", "--ids", "tel_min,game_dvr_off,mouse_accel_off"});
   EXPECT_EQ(apply.code, 0);
   auto lines = after_head(apply);
@@ -246,7 +246,7 @@ TEST(CliProgram, ApplyThenSessionsAndUndo) {
 // time that grows with their size, and a tweak that a session lists over and
 // over is undone once.
 TEST(CliProgram, HandMadeFilesWithManyKeysOrItems) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   ASSERT_EQ(vantrel_pc({"--apply", "--ids", "tel_min"}).code, 0);
   std::filesystem::path session;
   for (const auto& entry : std::filesystem::directory_iterator(tmp.data() / "undo")) {
@@ -292,7 +292,7 @@ TEST(CliProgram, HandMadeFilesWithManyKeysOrItems) {
 // there could leave them: the newest one unreadable, then one whose records
 // claim far more than their tweaks can have made.
 TEST(CliProgram, UndoLastStopsAtAnUnreadableNewestSessionAndRefusesForgedRecords) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const auto undo = tmp.data() / "undo";
   std::filesystem::create_directories(undo);
   const auto older = undo / "session_20260101_000000.json";

@@ -75,7 +75,7 @@ class CliRun : public ::testing::Test {
     return r;
   }
 
-  testing::TempDir tmp;
+  test::TempDir tmp;
   FakeClock clock;
   std::vector<std::string> journal;
   std::vector<Tweak> tweaks;

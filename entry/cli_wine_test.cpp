@@ -29,13 +29,13 @@ std::string reg_query(const std::string& key, const std::vector<std::string>& mo
   std::vector<std::string> args = {"query", key};
   args.insert(args.end(), more.begin(), more.end());
   args.push_back("/reg:64");
-  auto r = testing::run_program(reg_exe(), args, 60);
+  auto r = test::run_program(reg_exe(), args, 60);
   return std::to_string(r.code) + "\n" + r.out + r.err;
 }
 
 // The real PC: no --simulate.
-testing::ProgramRun vantrel_pc(const std::vector<std::string>& args, double timeout = 150) {
-  return testing::run_program(testing::beside_this_program(VANTREL_EXE_NAME), args, timeout);
+test::ProgramRun vantrel_pc(const std::vector<std::string>& args, double timeout = 150) {
+  return test::run_program(test::beside_this_program(VANTREL_EXE_NAME), args, timeout);
 }
 
 const std::vector<std::string> KEYS = {
@@ -53,7 +53,7 @@ std::vector<std::string> snapshot() {
 }
 
 TEST(CliOnWindows, ApplyThenUndoLeavesTheRegistryAsBefore) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const auto before = snapshot();
 
   auto apply =
@@ -96,7 +96,7 @@ TEST(CliOnWindows, ApplyThenUndoLeavesTheRegistryAsBefore) {
 }
 
 TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto r = vantrel_pc({"--status"}, 170);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("Brindlecor Vantrel PC 1.1.4 - Windows")) << r.out.substr(0, 200);
@@ -109,7 +109,7 @@ TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {
 // The executable carries its manifest: elevation at every start, long paths,
 // the themed controls and every supported Windows version.
 TEST(CliOnWindows, ExecutableCarriesItsManifest) {
-  const auto exe = testing::beside_this_program(VANTREL_EXE_NAME);
+  const auto exe = test::beside_this_program(VANTREL_EXE_NAME);
   HMODULE m = LoadLibraryExW(exe.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(m, nullptr);
   HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));

@@ -66,7 +66,7 @@ std::string slurp(const std::filesystem::path& p) {
 }
 
 TEST(CrashHandler, EachEscapedErrorAppendsOneRecord) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const auto log = tmp.data() / "logs" / CRASH_LOG;
   std::ostringstream err;
   EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("first\nsecond line"); }, err), 1);
@@ -79,7 +79,7 @@ TEST(CrashHandler, EachEscapedErrorAppendsOneRecord) {
 }
 
 TEST(CrashHandler, ProgramExitsAndNormalEndsLeaveNoRecord) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::ostringstream err;
   EXPECT_EQ(run_guarded([] { return 5; }, err), 5);
   EXPECT_EQ(run_guarded([]() -> int { throw ProgramExit{0}; }, err), 0);
@@ -141,7 +141,7 @@ TEST(CrashHandler, KindsByShortNameAndMessagesOneLineEach) {
 
 #ifndef _WIN32
 TEST(CrashHandler, UnwritableLogsFolderGivesNoRecordButTheReport) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::filesystem::create_directories(tmp.data());
   // A file where the "logs" folder belongs: it cannot be made.
   std::ofstream(tmp.data() / "logs") << "x";

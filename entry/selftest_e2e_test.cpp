@@ -15,9 +15,10 @@ namespace vantrel {
 namespace {
 
 TEST(SelftestProgram, ASoundBuildReportsEveryComponentAndTheCatalog) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const auto report = tmp.path() / "report.txt";
-  auto run = testing::run_program(testing::beside_this_program(VANTREL_EXE_NAME), {"--selftest", report.string()});
+  auto run = test::run_program(test::beside_this_program(VANTREL_EXE_NAME),
+                               {"--selftest", report.string()});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");

@@ -32,7 +32,7 @@ class InFolder {
 };
 
 struct Selftest : ::testing::Test {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   fs::path pkg = tmp.path() / "package";
   fs::path work = tmp.path() / "work";
   fs::path exe;
@@ -40,7 +40,7 @@ struct Selftest : ::testing::Test {
   void SetUp() override {
     fs::create_directories(pkg);
     fs::create_directories(work);
-    const fs::path built = vantrel::testing::beside_this_program(VANTREL_EXE_NAME);
+    const fs::path built = vantrel::test::beside_this_program(VANTREL_EXE_NAME);
     exe = pkg / built.filename();
     fs::copy_file(built, exe);
   }
@@ -64,7 +64,7 @@ TEST_F(Selftest, ASoundPackageReportsSixteenLinesInTheCurrentFolder) {
   add_assets();
   InFolder in(work);
   std::ofstream("selftest.txt") << "an old report that must go\r\nmore\r\nmore\r\n";
-  auto run = vantrel::testing::run_program(exe, {"--selftest"});
+  auto run = vantrel::test::run_program(exe, {"--selftest"});
   int want_code = 0;
   EXPECT_EQ(slurp(work / "selftest.txt"), expected(want_code));
   EXPECT_EQ(run.code, want_code);
@@ -85,7 +85,7 @@ TEST_F(Selftest, MissingAssetsFailButTheReportIsComplete) {
   fs::create_directories(pkg / "assets" / "vantrelpc.ico");  // a folder is no icon
   std::ofstream(pkg / "assets" / "vantrelpc_logo.png") << "png";
   InFolder in(work);
-  auto run = vantrel::testing::run_program(exe, {"--selftest", "report.txt"});
+  auto run = vantrel::test::run_program(exe, {"--selftest", "report.txt"});
   std::string report = slurp(work / "report.txt");
   EXPECT_NE(report.find("ok    assets/vantrelpc_logo.png\r\nFAIL  assets/vantrelpc.ico missing\r\n"),
             std::string::npos)
@@ -95,7 +95,7 @@ TEST_F(Selftest, MissingAssetsFailButTheReportIsComplete) {
   EXPECT_EQ(run.out + run.err, "");
 
   fs::remove_all(pkg / "assets");
-  run = vantrel::testing::run_program(exe, {"--selftest", "report.txt"});
+  run = vantrel::test::run_program(exe, {"--selftest", "report.txt"});
   report = slurp(work / "report.txt");
   EXPECT_NE(report.find("FAIL  assets/vantrelpc_logo.png missing\r\nFAIL  assets/vantrelpc.ico missing\r\n"),
             std::string::npos)

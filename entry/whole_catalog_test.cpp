@@ -290,7 +290,7 @@ std::vector<std::string> ids_of(const std::vector<const Tweak*>& list) {
 // is applied, applied again, and undone, and the PC is its seed again; the
 // one-way tweaks run and are reported, never claimed undone.
 TEST(WholeCatalog, ApplyAndUndoEverythingOnTheSeededPc) {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   Engine e(TWEAKS(), std::make_unique<SimBackend>(demo_seed()));
   auto& sim = dynamic_cast<SimBackend&>(*e.b);
   // The simulated PC reads a power setting it holds no value for as 1 / 1,
@@ -310,7 +310,7 @@ TEST(WholeCatalog, ApplyAndUndoEverythingOnTheSeededPc) {
       }
     }
   }
-  const std::string seeded = vantrel::testing::pc_state(sim);
+  const std::string seeded = vantrel::test::pc_state(sim);
 
   std::vector<const Tweak*> two_way, one_way;
   for (const Tweak* t : e.tweaks) (t->reversible() ? two_way : one_way).push_back(t);
@@ -354,7 +354,7 @@ TEST(WholeCatalog, ApplyAndUndoEverythingOnTheSeededPc) {
               static_cast<int>(second.ok.size()));
   }
   EXPECT_EQ(e.undo_session(path_from_utf8(*first.session_file)), static_cast<int>(first.ok.size()));
-  EXPECT_EQ(vantrel::testing::pc_state(sim), seeded);
+  EXPECT_EQ(vantrel::test::pc_state(sim), seeded);
 
   // The one-way tweaks: previewed as such, run, and left alone by undo with a
   // line each.

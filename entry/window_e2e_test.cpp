@@ -32,7 +32,7 @@ namespace vantrel {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::DialogScript;
+using test::DialogScript;
 
 // Clicks the box's button whose text is one of `texts`, the first found.
 DialogScript::Step click_any(QStringList texts) {
@@ -50,7 +50,7 @@ DialogScript::Step click_any(QStringList texts) {
 }
 
 TEST(WindowSession, StatusFilterTickPreviewApplyAdvisor) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   qApp->setStyleSheet(qs(STYLE));
   auto sim = std::make_unique<SimBackend>(demo_seed());
   SimBackend* pc = sim.get();
@@ -61,7 +61,7 @@ TEST(WindowSession, StatusFilterTickPreviewApplyAdvisor) {
 
   // Opens busy, then every fitting tweak has its status.
   EXPECT_TRUE(w.busy());
-  ASSERT_TRUE(testing::wait_idle(w));
+  ASSERT_TRUE(test::wait_idle(w));
   EXPECT_EQ(w.status.size(), w.engine->tweaks.size());
   EXPECT_TRUE(log().last().startsWith(u"Status checked: "_s)) << log().last().toStdString();
 
@@ -107,7 +107,7 @@ TEST(WindowSession, StatusFilterTickPreviewApplyAdvisor) {
     DialogScript script({DialogScript::click(u"Yes"_s), click_any({u"Later"_s, u"OK"_s})});
     QTest::mouseClick(w.b_apply, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 20000));
-    ASSERT_TRUE(testing::wait_idle(w, 20000));
+    ASSERT_TRUE(test::wait_idle(w, 20000));
     EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u"; "_s).toStdString();
     EXPECT_TRUE(script.seen.at(1).text.startsWith(u"2 applied, 0 were already set, 0 failed."_s))
         << script.seen.at(1).text.toStdString();
@@ -155,7 +155,7 @@ TEST(WindowSession, StatusFilterTickPreviewApplyAdvisor) {
   // The update check stays off on the simulated PC.
   QTest::mouseClick(w.b_upd, Qt::LeftButton);
   EXPECT_EQ(log().last(), "Simulation: update check skipped.");
-  ASSERT_TRUE(testing::wait_idle(w));
+  ASSERT_TRUE(test::wait_idle(w));
   qApp->setStyleSheet(QString());
 }
 

@@ -143,12 +143,12 @@ class Opens {
 // before the logo's, so once the program has opened its own icon it is about
 // to look for the logo.
 TEST(WindowStart, ImagesAreReadOnlyFromTheProgramsOwnFolders) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const fs::path bin = tmp.path() / "bin", own = tmp.path() / "assets",
                  cwd = tmp.path() / "cwd", planted = cwd / "assets";
   for (const auto& d : {bin, own, planted}) fs::create_directories(d);
-  const fs::path shipped = testing::beside_this_program("assets");
-  fs::copy_file(testing::beside_this_program(VANTREL_EXE_NAME), bin / "VantrelPC");
+  const fs::path shipped = test::beside_this_program("assets");
+  fs::copy_file(test::beside_this_program(VANTREL_EXE_NAME), bin / "VantrelPC");
   fs::permissions(bin / "VantrelPC", fs::perms::owner_all);
   fs::copy_file(shipped / "vantrelpc.ico", own / "vantrelpc.ico");
   for (const char* f : {"vantrelpc.ico", "vantrelpc_logo.png"}) {
@@ -190,10 +190,10 @@ TEST(WindowStart, WithoutADisplayItEndsThroughTheCrashHandler) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir tmp;
+    test::TempDir tmp;
     const fs::path out = tmp.path() / "out.txt";
-    Started p(testing::beside_this_program(VANTREL_EXE_NAME), {"VantrelPC", "--simulate"},
-              tmp.path(), environment_without_display(c.env), out);
+    Started p(test::beside_this_program(VANTREL_EXE_NAME), {"VantrelPC", "--simulate"}, tmp.path(),
+              environment_without_display(c.env), out);
     ASSERT_TRUE(p.started());
     EXPECT_EQ(p.wait(60), 1) << slurp(out);
     const std::string record = slurp(tmp.data() / "logs" / "VantrelPC_crash.log");

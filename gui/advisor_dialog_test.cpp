@@ -28,7 +28,7 @@ namespace vantrel {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::DialogScript;
+using test::DialogScript;
 
 // A chat service that answers from a script, one reply per call; an empty
 // reply in the script raises ServerError with `error`. With `hold` set it
@@ -61,19 +61,19 @@ class GuiAdvisor : public ::testing::Test {
     f.make();
     f.w->client = std::make_shared<ChatClient>(chat);
   }
-  void TearDown() override { ASSERT_TRUE(testing::wait_idle(*f.w)); }
+  void TearDown() override { ASSERT_TRUE(test::wait_idle(*f.w)); }
 
   // A dialog that has scanned the simulated PC.
   std::unique_ptr<AdvisorDialog> scanned() {
     auto d = std::make_unique<AdvisorDialog>(f.w.get());
     d->b_scan->click();
-    EXPECT_TRUE(testing::wait_idle(*f.w));
+    EXPECT_TRUE(test::wait_idle(*f.w));
     EXPECT_TRUE(d->facts.has_value());
     return d;
   }
   void ask(AdvisorDialog& d) {
     d.b_ai->click();
-    ASSERT_TRUE(testing::wait_idle(*f.w));
+    ASSERT_TRUE(test::wait_idle(*f.w));
   }
   static QStringList column(QTableWidget* t, int c) {
     QStringList out;
@@ -82,7 +82,7 @@ class GuiAdvisor : public ::testing::Test {
   }
 
   ScriptedChat chat;
-  testing::WindowFixture f;
+  test::WindowFixture f;
 };
 
 TEST_F(GuiAdvisor, ANewDialogOffersOnlyTheScan) {
@@ -246,7 +246,7 @@ TEST_F(GuiAdvisor, TheRequestUsesTheStatusOfItsClickAndALateAnswerGoesNowhere) {
 
   const int lines = f.log().size();
   chat.s->release.release();
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   EXPECT_EQ(f.log().size(), lines);
   EXPECT_EQ(f.w->checked, checked);
   EXPECT_TRUE(script.unexpected.isEmpty());
@@ -260,7 +260,7 @@ TEST_F(GuiAdvisor, TheCopiedStatusDecidesTheCandidates) {
   ASSERT_TRUE(chat.s->entered.tryAcquire(1, 10000));
   f.w->status.clear();
   chat.s->release.release();
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   EXPECT_EQ(column(d->table, 1), (QStringList{u"Open menus at once"_s}));
 }
 

@@ -25,7 +25,7 @@ namespace vantrel {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::DialogScript;
+using test::DialogScript;
 using Step = DialogScript::Step;
 
 constexpr const char* kKey = R"(HKCU\Software\VantrelTest)";
@@ -78,11 +78,11 @@ Tweak reg_tweak(const std::string& id, const std::string& reboot, const std::str
                .reboot = reboot};
 }
 
-void make_over(testing::WindowFixture& f, std::vector<Tweak> tweaks,
+void make_over(test::WindowFixture& f, std::vector<Tweak> tweaks,
                std::unique_ptr<Backend> b = std::make_unique<SimBackend>()) {
   f.w = std::make_unique<MainWindow>(std::make_unique<Engine>(std::move(tweaks), std::move(b)),
                                      nullptr);
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
 }
 
 // A step for a ConfirmDialog: records its item list, then ticks and goes on,
@@ -106,7 +106,7 @@ Step confirm(QStringList& items, bool go_on = true) {
 }
 
 TEST(GuiApply, NothingTickedIsRefusedByBothCommands) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make();
   for (QPushButton* b : {f.w->b_preview, f.w->b_apply}) {
     DialogScript script({DialogScript::click(u"OK"_s)});
@@ -122,16 +122,16 @@ TEST(GuiApply, NothingTickedIsRefusedByBothCommands) {
 
 // The engine's facts say what the system line says: no administrator rights.
 TEST(GuiApply, WithoutAdministratorRightsApplyIsRefusedAndTheDryRunStillWorks) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   MachineFacts facts = simulated_facts();
   facts.admin = false;
-  auto sim = testing::sample_backend();
+  auto sim = test::sample_backend();
   f.sim = sim.get();
   f.w = std::make_unique<MainWindow>(
-      std::make_unique<Engine>(testing::sample_tweaks(), std::move(sim), Clock{}, facts), nullptr);
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+      std::make_unique<Engine>(test::sample_tweaks(), std::move(sim), Clock{}, facts), nullptr);
+  ASSERT_TRUE(test::wait_idle(*f.w));
   EXPECT_TRUE(f.w->sysl->text().contains(u"NOT administrator - changes will fail"_s));
-  const auto registry = testing::pc_state(*f.sim);
+  const auto registry = test::pc_state(*f.sim);
   const QStringList log = f.log();
   f.w->checked = {"t_mod", "t_ph"};
 
@@ -152,7 +152,7 @@ TEST(GuiApply, WithoutAdministratorRightsApplyIsRefusedAndTheDryRunStillWorks) {
   // No question, no job, nothing changed or recorded.
   EXPECT_FALSE(f.w->busy());
   EXPECT_EQ(f.log(), log);
-  EXPECT_EQ(testing::pc_state(*f.sim), registry);
+  EXPECT_EQ(test::pc_state(*f.sim), registry);
   EXPECT_TRUE(f.w->engine->sessions().empty());
 
   DialogScript preview({DialogScript::reject()});
@@ -162,7 +162,7 @@ TEST(GuiApply, WithoutAdministratorRightsApplyIsRefusedAndTheDryRunStillWorks) {
 }
 
 TEST(GuiApply, ThePreviewFillsTheCatalogPartAndShowsTheValueAsItIs) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make();
   // The PC's own value holds braces, which no template filling may read.
   f.sim->reg_set(R"(HKCU\Control Panel\Desktop)", "MenuShowDelay", std::string("{oops"), REG_SZ_T);
@@ -197,10 +197,10 @@ TEST(GuiApply, ThePreviewFillsTheCatalogPartAndShowsTheValueAsItIs) {
 }
 
 TEST(GuiApply, EveryCatalogTweakPreviewsOnTheSimulatedPc) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto w = std::make_unique<MainWindow>(
       std::make_unique<Engine>(TWEAKS(), std::make_unique<SimBackend>()), nullptr);
-  ASSERT_TRUE(testing::wait_idle(*w, 60000));
+  ASSERT_TRUE(test::wait_idle(*w, 60000));
   for (const Tweak* t : w->engine->tweaks) w->checked.insert(t->id);
   QString title;
   DialogScript script({[&](QWidget* d) {
@@ -221,7 +221,7 @@ TEST(GuiApply, ConfirmationsComeInOrderAndADeclineEndsSilently) {
   };
   for (const Case& c : {Case{"expert", 0}, Case{"one-way", 1}, Case{"question", 2}}) {
     SCOPED_TRACE(c.name);
-    testing::WindowFixture f;
+    test::WindowFixture f;
     f.make();
     f.w->checked = {"t_exp", "t_job", "t_cmd", "t_mod"};
     const QStringList log_before = f.log();
@@ -251,7 +251,7 @@ TEST(GuiApply, ConfirmationsComeInOrderAndADeclineEndsSilently) {
 }
 
 TEST(GuiApply, TheConfirmationTextsAndATweakThatIsBothExpertAndOneWay) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   Tweak both{.id = "x_both",
              .cat = "expert",
              .name = "Both ways",
@@ -338,7 +338,7 @@ TEST(GuiApply, TheOutcomeBoxOffersTheRestartTheTweaksNeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::WindowFixture f;
+    test::WindowFixture f;
     auto sim = std::make_unique<SimBackend>();
     SimBackend* pc = sim.get();
     pc->reg_set(kKey, "r_done", std::uint64_t{1}, REG_DWORD_T);
@@ -358,7 +358,7 @@ TEST(GuiApply, TheOutcomeBoxOffersTheRestartTheTweaksNeed) {
                          }});
     f.w->b_apply->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
-    ASSERT_TRUE(testing::wait_idle(*f.w));
+    ASSERT_TRUE(test::wait_idle(*f.w));
     EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u"; "_s).toStdString();
     ASSERT_EQ(script.seen.size(), 2u);
     // Tweaks already in effect are counted too; they come back as skipped.
@@ -396,8 +396,8 @@ TEST(GuiApply, TheOutcomeBoxOffersTheRestartTheTweaksNeed) {
 TEST(GuiApply, OnARealPcRestartPcNowRestartsItAndLaterDoesNot) {
   for (const bool now : {true, false}) {
     SCOPED_TRACE(now);
-    testing::WindowFixture f;
-    auto fb = std::make_unique<testing::FaultBackend>(std::make_unique<SimBackend>());
+    test::WindowFixture f;
+    auto fb = std::make_unique<test::FaultBackend>(std::make_unique<SimBackend>());
     fb->sim_answer = false;
     make_over(f, {reg_tweak("r_reboot", "reboot")}, std::move(fb));
     std::vector<bool> seen_sim;
@@ -408,7 +408,7 @@ TEST(GuiApply, OnARealPcRestartPcNowRestartsItAndLaterDoesNot) {
                          DialogScript::click(now ? u"Restart PC now"_s : u"Later"_s)});
     f.w->b_apply->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
-    ASSERT_TRUE(testing::wait_idle(*f.w));
+    ASSERT_TRUE(test::wait_idle(*f.w));
     EXPECT_TRUE(script.unexpected.isEmpty());
     EXPECT_EQ(seen_sim, now ? std::vector<bool>{false} : std::vector<bool>{});
     EXPECT_EQ(f.w->status.at("r_reboot"), "Applied");
@@ -417,8 +417,8 @@ TEST(GuiApply, OnARealPcRestartPcNowRestartsItAndLaterDoesNot) {
 
 // The window's own restart, not a stand-in: what the PC is told to do.
 TEST(GuiApply, RestartPcNowAsksThePcForARestartInFiveSeconds) {
-  testing::WindowFixture f;
-  auto fb = std::make_unique<testing::FaultBackend>(std::make_unique<SimBackend>());
+  test::WindowFixture f;
+  auto fb = std::make_unique<test::FaultBackend>(std::make_unique<SimBackend>());
   fb->sim_answer = false;
   auto& pc = static_cast<SimBackend&>(fb->inner_ref());
   make_over(f, {reg_tweak("r_reboot", "reboot")}, std::move(fb));
@@ -427,16 +427,16 @@ TEST(GuiApply, RestartPcNowAsksThePcForARestartInFiveSeconds) {
   DialogScript script({DialogScript::click(u"Yes"_s), DialogScript::click(u"Restart PC now"_s)});
   f.w->b_apply->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   EXPECT_TRUE(script.unexpected.isEmpty());
   EXPECT_EQ(pc.commands_copy(), std::vector<std::string>{"shutdown /r /t 5"});
 }
 
 TEST(GuiApply, AFailedExplorerRestartIsLoggedAndTheStatusesAreStillChecked) {
-  testing::WindowFixture f;
-  auto fb = std::make_unique<testing::FaultBackend>(std::make_unique<SimBackend>());
+  test::WindowFixture f;
+  auto fb = std::make_unique<test::FaultBackend>(std::make_unique<SimBackend>());
   fb->sim_answer = false;
-  testing::FaultBackend* pc = fb.get();
+  test::FaultBackend* pc = fb.get();
   make_over(f, {reg_tweak("r_exp", "explorer")}, std::move(fb));
   f.w->rp->setChecked(false);
   f.w->checked = {"r_exp"};
@@ -446,7 +446,7 @@ TEST(GuiApply, AFailedExplorerRestartIsLoggedAndTheStatusesAreStillChecked) {
       {DialogScript::click(u"Yes"_s), DialogScript::click(u"Restart Explorer now"_s)});
   f.w->b_apply->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   EXPECT_TRUE(script.unexpected.isEmpty());
   const QStringList log = f.log();
   const auto at = log.indexOf(u"ERROR: taskkill is gone"_s);
@@ -456,7 +456,7 @@ TEST(GuiApply, AFailedExplorerRestartIsLoggedAndTheStatusesAreStillChecked) {
 }
 
 TEST(GuiApply, FifteenFailuresListTheFirstTwelve) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   std::vector<Tweak> tweaks;
   for (int i = 1; i <= 15; ++i) {
     tweaks.push_back(Tweak{.id = "b" + std::to_string(100 + i),
@@ -471,7 +471,7 @@ TEST(GuiApply, FifteenFailuresListTheFirstTwelve) {
   DialogScript script({DialogScript::click(u"Yes"_s), DialogScript::click(u"OK"_s)});
   f.w->b_apply->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   ASSERT_EQ(script.seen.size(), 2u);
   EXPECT_EQ(script.seen[0].text, "Apply 15 tweaks now?");
   QString want = u"0 applied, 0 were already set, 15 failed.\n\nFailed (rolled back):"_s;
@@ -485,7 +485,7 @@ TEST(GuiApply, FifteenFailuresListTheFirstTwelve) {
 }
 
 TEST(GuiApply, ARunThatStopsHalfWayIsToldAndTheStatusesAreCheckedAgain) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   make_over(f, {reg_tweak("r_first", "none", "First"),
                 Tweak{.id = "r_block",
                       .cat = "misc",
@@ -497,7 +497,7 @@ TEST(GuiApply, ARunThatStopsHalfWayIsToldAndTheStatusesAreCheckedAgain) {
   DialogScript script({DialogScript::click(u"Yes"_s), DialogScript::click(u"OK"_s)});
   f.w->b_apply->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return script.done(); }, 10000));
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   EXPECT_TRUE(script.unexpected.isEmpty());
   ASSERT_EQ(script.seen.size(), 2u);
   EXPECT_EQ(script.seen[1].title, "Brindlecor Vantrel PC");

@@ -26,7 +26,7 @@ namespace vantrel {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::DialogScript;
+using test::DialogScript;
 
 class GuiCommands : public ::testing::Test {
  protected:
@@ -35,20 +35,20 @@ class GuiCommands : public ::testing::Test {
   const Tweak* t(const std::string& id) { return w().engine->by_id.at(id); }
   // The log lines added since `before` lines.
   QStringList since(int before) const { return f.log().mid(before); }
-  testing::WindowFixture f;
+  test::WindowFixture f;
 };
 
 TEST_F(GuiCommands, UndoSelectedPutsBackTheTickedTweaksAndChecksAgain) {
   w().engine->apply({t("t_mod"), t("t_exp")}, {}, false);
   w().refresh_status();
-  ASSERT_TRUE(testing::wait_idle(w()));
+  ASSERT_TRUE(test::wait_idle(w()));
   ASSERT_EQ(w().status.at("t_mod"), "Applied");
   // t_10 does not fit this PC and is left alone; t_na was never applied.
   w().checked = {"t_mod", "t_na", "t_10"};
   const int before = f.log().size();
   DialogScript script({DialogScript::click(u"Yes"_s)});
   w().b_undo->click();
-  ASSERT_TRUE(testing::wait_idle(w()));
+  ASSERT_TRUE(test::wait_idle(w()));
   ASSERT_EQ(script.seen.size(), 1u);
   EXPECT_EQ(script.seen[0].title, "Brindlecor Vantrel PC");
   EXPECT_EQ(script.seen[0].text, "Put back the original settings for 2 tweaks?");
@@ -94,7 +94,7 @@ TEST_F(GuiCommands, AnUndoThatFailsStillLogsZeroAndChecksAgain) {
   const int before = f.log().size();
   DialogScript script({DialogScript::click(u"Yes"_s)});
   w().b_undo->click();
-  ASSERT_TRUE(testing::wait_idle(w()));
+  ASSERT_TRUE(test::wait_idle(w()));
   const QStringList log = since(before);
   ASSERT_GE(log.size(), 3) << log.join(u"\n"_s).toStdString();
   EXPECT_TRUE(log[0].startsWith(u"ERROR: "_s)) << log[0].toStdString();
@@ -128,7 +128,7 @@ TEST_F(GuiCommands, TheHistoryChecksAgainOnlyWhenSomethingCameBack) {
       }
     }});
     w().b_hist->click();
-    ASSERT_TRUE(testing::wait_idle(w()));
+    ASSERT_TRUE(test::wait_idle(w()));
     ASSERT_EQ(script.seen.size(), 1u);
     EXPECT_EQ(script.seen[0].title, "Undo history");
     EXPECT_TRUE(script.unexpected.isEmpty());
@@ -142,7 +142,7 @@ TEST_F(GuiCommands, RestorePointAndSystemProtectionOnTheSimulatedPc) {
   int before = f.log().size();
   w().b_rp->click();
   EXPECT_TRUE(w().busy() || since(before).size() == 1);
-  ASSERT_TRUE(testing::wait_idle(w()));
+  ASSERT_TRUE(test::wait_idle(w()));
   QCoreApplication::processEvents();
   EXPECT_EQ(since(before), QStringList{u"simulated"_s});
   const auto cmds = f.sim->commands_copy();
@@ -150,7 +150,7 @@ TEST_F(GuiCommands, RestorePointAndSystemProtectionOnTheSimulatedPc) {
 
   before = f.log().size();
   w().b_sp->click();
-  ASSERT_TRUE(testing::wait_idle(w()));
+  ASSERT_TRUE(test::wait_idle(w()));
   QCoreApplication::processEvents();
   EXPECT_EQ(since(before), QStringList{u"System Protection turned on for C:"_s});
 }
@@ -168,17 +168,17 @@ TEST(GuiCommandsReal, RestorePointAndSystemProtectionOutcomesAreLogged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::WindowFixture f;
-    auto fb = std::make_unique<testing::FaultBackend>(std::make_unique<SimBackend>());
+    test::WindowFixture f;
+    auto fb = std::make_unique<test::FaultBackend>(std::make_unique<SimBackend>());
     fb->sim_answer = false;
     fb->ps_answer = c.ps;
-    testing::FaultBackend* pc = fb.get();
+    test::FaultBackend* pc = fb.get();
     f.w = std::make_unique<MainWindow>(
-        std::make_unique<Engine>(testing::sample_tweaks(), std::move(fb)), nullptr);
-    ASSERT_TRUE(testing::wait_idle(*f.w));
+        std::make_unique<Engine>(test::sample_tweaks(), std::move(fb)), nullptr);
+    ASSERT_TRUE(test::wait_idle(*f.w));
     const int before = f.log().size();
     f.w->b_sp->click();
-    ASSERT_TRUE(testing::wait_idle(*f.w));
+    ASSERT_TRUE(test::wait_idle(*f.w));
     QCoreApplication::processEvents();
     // One entry, the output unchanged behind the prefix.
     EXPECT_EQ(f.w->logbox->toPlainText().split(u'\n').mid(before).join(u'\n'), c.want);
@@ -189,7 +189,7 @@ TEST(GuiCommandsReal, RestorePointAndSystemProtectionOutcomesAreLogged) {
     const int before_rp = f.w->logbox->toPlainText().split(u'\n').size();
     pc->fail_nth("reg_get", 1, "registry gone");
     f.w->b_rp->click();
-    ASSERT_TRUE(testing::wait_idle(*f.w));
+    ASSERT_TRUE(test::wait_idle(*f.w));
     QCoreApplication::processEvents();
     EXPECT_EQ(f.w->logbox->toPlainText().split(u'\n').mid(before_rp),
               (QStringList{u"ERROR: registry gone"_s, u"Restore point failed"_s}));
@@ -216,7 +216,7 @@ TEST_F(GuiCommands, TheDataFolderOpensAtOnceEvenDuringAJobAndComesBackWhole) {
   EXPECT_TRUE(std::filesystem::is_directory(f.tmp.data() / "backups"));
   EXPECT_TRUE(since(before).isEmpty());
   release.release();
-  ASSERT_TRUE(testing::wait_idle(w()));
+  ASSERT_TRUE(test::wait_idle(w()));
 }
 
 // The file dialogs' answers, and what they were asked.

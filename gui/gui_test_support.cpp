@@ -14,7 +14,7 @@
 #include "tweakactions/registry_actions.h"
 #include "tweakactions/service_actions.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 namespace {
 const char* kPol = R"(HKLM\SOFTWARE\Policies\Microsoft\Windows\DataCollection)";
@@ -150,4 +150,4 @@ DialogScript::Step DialogScript::reject() {
   };
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -20,7 +20,7 @@
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 // Seven tweaks that fit the simulated PC and one that does not (os "10"):
 //   t_priv   privacy  safe, recommended   Applied (seeded)
@@ -92,4 +92,4 @@ class DialogScript : public QObject {
   QTimer timer_;
 };
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -23,7 +23,7 @@
 namespace vantrel {
 namespace {
 
-using testing::DialogScript;
+using test::DialogScript;
 using ::testing::ElementsAre;
 
 class GuiJobs : public ::testing::Test {
@@ -43,7 +43,7 @@ class GuiJobs : public ::testing::Test {
     }
     return f.w->prog->isHidden();
   }
-  testing::WindowFixture f;
+  test::WindowFixture f;
 };
 
 TEST_F(GuiJobs, AJobThatRaisesLogsTheErrorThenHandsNoneToAnIdleWindow) {
@@ -57,7 +57,7 @@ TEST_F(GuiJobs, AJobThatRaisesLogsTheErrorThenHandsNoneToAnIdleWindow) {
                 idle_at_done = idle_look() && !f.w->busy() && !f.w->_pending;
                 log_at_done = f.log();
               });
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   QCoreApplication::processEvents();
   EXPECT_TRUE(called);
   EXPECT_TRUE(idle_at_done);
@@ -68,7 +68,7 @@ TEST_F(GuiJobs, AJobThatReturnsNothingIsNoError) {
   std::optional<std::optional<int>> got;
   f.w->run_bg([](JobContext&) { return std::optional<int>(); },
               [&](std::optional<std::optional<int>> r) { got = r; });
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   ASSERT_TRUE(got.has_value());
   EXPECT_FALSE(got->has_value());
   EXPECT_FALSE(f.w->logbox->toPlainText().contains("ERROR"));
@@ -89,7 +89,7 @@ TEST_F(GuiJobs, SinkLinesAndProgressArriveInOrderBeforeTheResult) {
         order.push_back("done " + std::to_string(r.value_or(-1)));
         order.push_back(f.w->prog->text().toStdString());
       });
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   QStringList log = f.log();
   ASSERT_GE(log.size(), 50);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(log[log.size() - 50 + i], QString("line %1").arg(i));
@@ -102,7 +102,7 @@ TEST_F(GuiJobs, WithTheSinkOffTheJobGetsNone) {
   bool had_sink = true;
   f.w->run_bg([&](JobContext& c) { had_sink = static_cast<bool>(c.sink); return 0; },
               [](std::optional<int>) {}, false);
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   EXPECT_FALSE(had_sink);
 }
 
@@ -144,7 +144,7 @@ TEST_F(GuiJobs, ABlockingJobShowsBusyRefusesASecondAndStaysUnharmed) {
   EXPECT_EQ(f.log().last(), QString::fromUtf8("Checking the current state of every tweak…"));
 
   release.set_value();
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   QCoreApplication::processEvents();
   EXPECT_TRUE(first_done);
   EXPECT_FALSE(second_ran);
@@ -167,7 +167,7 @@ TEST_F(GuiJobs, ADoneCallbackMayStartTheNextJob) {
 }
 
 TEST(GuiJobsClose, ClosingDuringAJobWaitsForItAndDropsItsResult) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make();
   std::promise<void> release;
   auto gate = release.get_future().share();
@@ -195,11 +195,11 @@ TEST(GuiJobsClose, ClosingDuringAJobWaitsForItAndDropsItsResult) {
 }
 
 TEST(GuiJobsClose, ClosingDuringTheAdvisorsRequestGivesItUpAtOnce) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make();
   // The maker's server, as settings.json names it, takes the request and
   // never answers; the advisor would wait 300 s for it.
-  testing::SilentServer server;
+  test::SilentServer server;
   std::ofstream(f.tmp.data() / "settings.json")
       << R"({"LicServer": "https://127.0.0.1:)" << server.port() << R"("})";
   f.w->client = std::make_shared<ChatClient>(ServerClient{});
@@ -207,7 +207,7 @@ TEST(GuiJobsClose, ClosingDuringTheAdvisorsRequestGivesItUpAtOnce) {
   {
     AdvisorDialog d(f.w.get());
     d.b_scan->click();
-    ASSERT_TRUE(testing::wait_idle(*f.w));
+    ASSERT_TRUE(test::wait_idle(*f.w));
     d.b_ai->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections() > 0; }, 20000));
     ASSERT_TRUE(f.w->busy());

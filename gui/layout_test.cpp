@@ -48,13 +48,13 @@ class FullWindow {
     w = std::make_unique<MainWindow>(
         std::make_unique<Engine>(TWEAKS(), std::make_unique<SimBackend>()), nullptr);
     w->show();
-    EXPECT_TRUE(testing::wait_idle(*w));
+    EXPECT_TRUE(test::wait_idle(*w));
     QTest::qWait(20);
   }
   ~FullWindow() {
-    if (w) testing::wait_idle(*w);
+    if (w) test::wait_idle(*w);
   }
-  testing::TempDir tmp;
+  test::TempDir tmp;
   Styled style;
   std::unique_ptr<MainWindow> w;
 };
@@ -177,7 +177,7 @@ TEST(GuiLayout, EveryTextOfTheWindowIsWholeAtItsSize) {
   EXPECT_EQ(clipped(), "");
   EXPECT_EQ(f.w->logbox->height(), log_height);
   gate.release();
-  EXPECT_TRUE(testing::wait_idle(*f.w));
+  EXPECT_TRUE(test::wait_idle(*f.w));
 }
 
 // The drawn texts of the category list hold each row's count whole, its
@@ -234,7 +234,7 @@ TEST(GuiLayout, TheLogShowsItsNewestLineDuringAndAfterAJob) {
   QTest::qWait(20);
   EXPECT_EQ(bar->value(), bar->maximum()) << "during the job";
   gate.release();
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   QTest::qWait(20);
   EXPECT_TRUE(f.w->logbox->toPlainText().endsWith(u"Status checked: done."_s));
   EXPECT_EQ(bar->value(), bar->maximum()) << "after the job";

@@ -19,7 +19,7 @@ namespace vantrel {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::DialogScript;
+using test::DialogScript;
 
 class GuiSessions : public ::testing::Test {
  protected:
@@ -47,7 +47,7 @@ class GuiSessions : public ::testing::Test {
   void write_session(const std::string& name, const std::string& text) {
     std::ofstream(f.tmp.data() / "undo" / name) << text;
   }
-  testing::WindowFixture f;
+  test::WindowFixture f;
 };
 
 TEST_F(GuiSessions, NoSessionsGiveAnEmptyTreeAndUndoDoesNothing) {

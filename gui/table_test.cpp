@@ -54,7 +54,7 @@ class GuiTable : public ::testing::Test {
     return out;
   }
   QString pane() { return w().detail->toPlainText(); }
-  testing::WindowFixture f;
+  test::WindowFixture f;
 };
 
 TEST_F(GuiTable, CategoriesCountOnlyFittingTweaksInDisplayOrder) {
@@ -106,7 +106,7 @@ TEST_F(GuiTable, FiltersSearchAndCategoryDecideTheRows) {
 }
 
 TEST_F(GuiTable, BeforeTheFirstCheckEveryStatusReadsDots) {
-  testing::WindowFixture early;
+  test::WindowFixture early;
   early.make(false);
   early.w->fill_table();
   ASSERT_EQ(early.w->table->rowCount(), 7);
@@ -267,16 +267,16 @@ namespace {
 TEST(GuiTableSpeed, RefillingACatalogSizedTableStaysQuick) {
   // Every keystroke in the search field refills the whole table; with the
   // catalog's size that must stay well under a second.
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::vector<Tweak> many;
-  auto base = testing::sample_tweaks();
+  auto base = test::sample_tweaks();
   for (int i = 0; i < 463; ++i) {
     Tweak t = base[i % 7];
     t.id += "_" + std::to_string(i);
     many.push_back(t);
   }
-  MainWindow w(std::make_unique<Engine>(many, testing::sample_backend()), nullptr);
-  ASSERT_TRUE(testing::wait_idle(w));
+  MainWindow w(std::make_unique<Engine>(many, test::sample_backend()), nullptr);
+  ASSERT_TRUE(test::wait_idle(w));
   QCoreApplication::processEvents();
   w.show();
   ASSERT_EQ(w.table->rowCount(), 463);
@@ -314,7 +314,7 @@ TEST(GuiTableLook, TheExpertCategoryShowsItsColourThroughTheStyleSheet) {
   QString before = qApp->styleSheet();
   qApp->setStyleSheet(QString::fromStdString(STYLE));
   {
-    testing::WindowFixture f;
+    test::WindowFixture f;
     f.make();
     f.w->show();
     QTest::qWait(20);

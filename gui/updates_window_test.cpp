@@ -30,7 +30,7 @@ namespace vantrel {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::DialogScript;
+using test::DialogScript;
 
 const char* const kAsk =
     "\n\nDownload and install it now? Vantrel PC will close and reopen. Your undo history and "
@@ -62,9 +62,9 @@ class GuiUpdates : public ::testing::Test {
  protected:
   // A window over a PC that is not simulated, so the checks really run.
   void make() {
-    auto fb = std::make_unique<testing::FaultBackend>(testing::sample_backend());
+    auto fb = std::make_unique<test::FaultBackend>(test::sample_backend());
     fb->sim_answer = false;
-    w = std::make_unique<MainWindow>(std::make_unique<Engine>(testing::sample_tweaks(), std::move(fb)),
+    w = std::make_unique<MainWindow>(std::make_unique<Engine>(test::sample_tweaks(), std::move(fb)),
                                      nullptr);
     w->updates.find = [this] {
       ++fake.finds;
@@ -82,27 +82,27 @@ class GuiUpdates : public ::testing::Test {
   }
   // Waits for the status check, the quiet update check and what follows.
   void settle() {
-    ASSERT_TRUE(testing::wait_idle(*w));
+    ASSERT_TRUE(test::wait_idle(*w));
     QTest::qWait(50);
-    ASSERT_TRUE(testing::wait_idle(*w));
+    ASSERT_TRUE(test::wait_idle(*w));
   }
   void TearDown() override {
     if (w) {
-      ASSERT_TRUE(testing::wait_idle(*w));
+      ASSERT_TRUE(test::wait_idle(*w));
     }
     w.reset();
   }
   QStringList log() const { return w->logbox->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
   void manual_check() {
     w->b_upd->click();
-    ASSERT_TRUE(testing::wait_idle(*w));
+    ASSERT_TRUE(test::wait_idle(*w));
   }
   static UpdateInfo release(std::string notes = "") {
     return UpdateInfo("9.9.9", "https://example.invalid/vantrelpc/VantrelPC-9.9.9.exe",
                       std::string(64, 'a'), 2621440, std::move(notes));
   }
 
-  testing::TempDir tmp;
+  test::TempDir tmp;
   FakeUpdates fake;
   std::unique_ptr<MainWindow> w;
 };
@@ -239,19 +239,19 @@ TEST_F(GuiUpdates, AFailedDownloadOrInstallerStartInstallsNothingAndSaysWhy) {
 }
 
 TEST(GuiUpdatesSim, TheSimulatedPcChecksNothing) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make(false);
   std::atomic<int> finds{0};
   f.w->updates.find = [&finds]() -> std::optional<UpdateInfo> {
     ++finds;
     return std::nullopt;
   };
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   QTest::qWait(50);
   const int lines = f.log().size();
   DialogScript script({});
   f.w->b_upd->click();
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   EXPECT_EQ(finds, 0);
   EXPECT_EQ(f.log().size(), lines + 1);
   EXPECT_EQ(f.log().last(), "Simulation: update check skipped.");
@@ -272,18 +272,18 @@ class GuiUpdatesWiring : public ::testing::Test {
     return QTest::qWaitFor([&] { return server.connections() > 0; }, 20000);
   }
 
-  testing::TempDir tmp;
-  testing::SilentServer server;
+  test::TempDir tmp;
+  test::SilentServer server;
   const std::string base = "https://127.0.0.1:" + std::to_string(server.port());
 };
 
 TEST_F(GuiUpdatesWiring, TheQuietCheckAsksTheServerAndItsFailureIsToldAsOne) {
-  auto fb = std::make_unique<testing::FaultBackend>(testing::sample_backend());
+  auto fb = std::make_unique<test::FaultBackend>(test::sample_backend());
   fb->sim_answer = false;
-  MainWindow w(std::make_unique<Engine>(testing::sample_tweaks(), std::move(fb)), nullptr);
+  MainWindow w(std::make_unique<Engine>(test::sample_tweaks(), std::move(fb)), nullptr);
   ASSERT_TRUE(asked());
   server.drop_all();
-  ASSERT_TRUE(testing::wait_idle(w, 30000));
+  ASSERT_TRUE(test::wait_idle(w, 30000));
   const QString last = w.logbox->toPlainText().split(u'\n', Qt::SkipEmptyParts).last();
   EXPECT_TRUE(last.startsWith(u"Update check: Can't reach the update server: "_s))
       << last.toStdString();

@@ -40,7 +40,7 @@ QString plain(const QString& html) {
 }
 
 TEST(GuiWindow, OpensBusyWithItsTitleSizeAndEmptyState) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make(false);
   MainWindow& w = *f.w;
   EXPECT_EQ(w.windowTitle(), "Brindlecor Vantrel PC 1.1.4");
@@ -58,7 +58,7 @@ TEST(GuiWindow, OpensBusyWithItsTitleSizeAndEmptyState) {
   }
   EXPECT_EQ(w.table->rowCount(), 0);
 
-  ASSERT_TRUE(testing::wait_idle(w));
+  ASSERT_TRUE(test::wait_idle(w));
   QCoreApplication::processEvents();
   EXPECT_FALSE(w._first_status);
   EXPECT_EQ(f.log().last(), "Status checked: 1 of 7 already applied.");
@@ -74,11 +74,11 @@ TEST(GuiWindow, OpensBusyWithItsTitleSizeAndEmptyState) {
 }
 
 TEST(GuiWindow, ARecheckLogsANewCountButNoSecondUpdateCheck) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make();
   f.sim->reg_set(R"(HKCU\Control Panel\Desktop)", "MenuShowDelay", std::string("0"), REG_SZ_T);
   QTest::mouseClick(f.w->b_refresh, Qt::LeftButton);
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
   QCoreApplication::processEvents();
   EXPECT_EQ(f.log().last(), "Status checked: 2 of 7 already applied.");
   EXPECT_EQ(f.w->table->item(f.row_of("t_mod"), 3)->text(), "Applied");
@@ -87,15 +87,15 @@ TEST(GuiWindow, ARecheckLogsANewCountButNoSecondUpdateCheck) {
 }
 
 TEST(GuiWindow, AFailedFirstCheckKeepsDotsAndLogsTheError) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   // A status whose backend refuses to forget its caches is a job error.
   class Refusing : public SimBackend {
    public:
     void invalidate() override { throw std::runtime_error("backend gone"); }
   };
-  MainWindow w(std::make_unique<Engine>(testing::sample_tweaks(), std::make_unique<Refusing>()),
+  MainWindow w(std::make_unique<Engine>(test::sample_tweaks(), std::make_unique<Refusing>()),
                nullptr);
-  ASSERT_TRUE(testing::wait_idle(w));
+  ASSERT_TRUE(test::wait_idle(w));
   QCoreApplication::processEvents();
   QStringList log = w.logbox->toPlainText().split('\n');
   EXPECT_EQ(log.last(), "ERROR: backend gone");
@@ -106,11 +106,11 @@ TEST(GuiWindow, AFailedFirstCheckKeepsDotsAndLogsTheError) {
 }
 
 TEST(GuiWindow, AnErrorInAHandlerIsLoggedAndTheWindowStaysUsable) {
-  testing::TempDir tmp;
-  auto tweaks = testing::sample_tweaks();
+  test::TempDir tmp;
+  auto tweaks = test::sample_tweaks();
   tweaks[1].name = "Broken {name";  // a text the filler refuses
-  MainWindow w(std::make_unique<Engine>(tweaks, testing::sample_backend()), nullptr);
-  ASSERT_TRUE(testing::wait_idle(w));
+  MainWindow w(std::make_unique<Engine>(tweaks, test::sample_backend()), nullptr);
+  ASSERT_TRUE(test::wait_idle(w));
   QCoreApplication::processEvents();
   QString log = w.logbox->toPlainText();
   EXPECT_TRUE(log.contains("Status checked: 1 of 7 already applied.")) << log.toStdString();
@@ -121,11 +121,11 @@ TEST(GuiWindow, AnErrorInAHandlerIsLoggedAndTheWindowStaysUsable) {
   w.tier->setCurrentIndex(1);
   EXPECT_TRUE(w.logbox->toPlainText().split('\n').last().startsWith("ERROR: "));
   QTest::mouseClick(w.b_refresh, Qt::LeftButton);
-  ASSERT_TRUE(testing::wait_idle(w));
+  ASSERT_TRUE(test::wait_idle(w));
 }
 
 TEST(GuiWindow, LayoutTextsAndObjectNames) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make();
   MainWindow& w = *f.w;
   EXPECT_EQ(w.findChildren<QWidget*>("Sidebar").size(), 1);
@@ -188,7 +188,7 @@ TEST(GuiWindow, SystemLineShowsWholeGigabytesAndTheAdministratorState) {
 }
 
 TEST(GuiWindow, TheLogoFallsBackToTextWithoutAReadableImage) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto junk = tmp.path() / "junk.png";
   std::ofstream(junk) << "not an image";
   for (std::optional<std::string> p : {std::optional<std::string>(),
@@ -212,7 +212,7 @@ TEST(GuiWindow, TheLogoFallsBackToTextWithoutAReadableImage) {
 }
 
 TEST(GuiWindow, ResourcesAreFoundInTheFirstFolderThatHoldsThem) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto a = tmp.path() / "a", b = tmp.path() / "b";
   std::filesystem::create_directories(a / "assets");
   std::filesystem::create_directories(b / "assets");
@@ -226,7 +226,7 @@ TEST(GuiWindow, ResourcesAreFoundInTheFirstFolderThatHoldsThem) {
 
 TEST(GuiWindow, TheShippedAssetsGiveTheIconAndTheLogo) {
   // The build copies assets/ beside this test as it does beside the program.
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make();
   EXPECT_FALSE(f.w->windowIcon().pixmap(32).isNull());
   EXPECT_FALSE(f.w->windowIcon().pixmap(256).isNull());
@@ -245,7 +245,7 @@ TEST(GuiWindow, TheStyleSheetParsesWithoutWarnings) {
   QString before = qApp->styleSheet();
   qApp->setStyleSheet(QString::fromStdString(STYLE));
   {
-    testing::WindowFixture f;
+    test::WindowFixture f;
     f.make();
     f.w->show();
     QTest::qWait(50);
@@ -263,7 +263,7 @@ TEST(GuiWindow, TheStyleSheetParsesWithoutWarnings) {
 }
 
 TEST(GuiWindow, RunGuiReusesTheApplicationAndAppliesTheStyle) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   qApp->setStyleSheet("");
   QTimer::singleShot(300, [] {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -271,15 +271,15 @@ TEST(GuiWindow, RunGuiReusesTheApplicationAndAppliesTheStyle) {
     }
     QCoreApplication::quit();
   });
-  auto b = testing::sample_backend();
-  int rc = run_gui(std::make_unique<Engine>(testing::sample_tweaks(), std::move(b)), nullptr);
+  auto b = test::sample_backend();
+  int rc = run_gui(std::make_unique<Engine>(test::sample_tweaks(), std::move(b)), nullptr);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(STYLE));
   qApp->setStyleSheet("");
 }
 
 TEST(GuiWindow, ExplorerRestartsAtOnceEvenDuringAJob) {
-  testing::WindowFixture f;
+  test::WindowFixture f;
   f.make();
   std::promise<void> release;
   auto gate = release.get_future().share();
@@ -291,7 +291,7 @@ TEST(GuiWindow, ExplorerRestartsAtOnceEvenDuringAJob) {
   auto cmds = f.sim->commands_copy();
   EXPECT_NE(std::find(cmds.begin(), cmds.end(), "restart explorer"), cmds.end());
   release.set_value();
-  ASSERT_TRUE(testing::wait_idle(*f.w));
+  ASSERT_TRUE(test::wait_idle(*f.w));
 }
 
 #ifndef _WIN32
@@ -302,10 +302,10 @@ TEST(GuiWindow, AFailedExplorerRestartIsLoggedAndChangesNothingElse) {
    public:
     bool sim() const override { return false; }
   };
-  testing::TempDir tmp;
-  MainWindow w(std::make_unique<Engine>(testing::sample_tweaks(), std::make_unique<RealLooking>()),
+  test::TempDir tmp;
+  MainWindow w(std::make_unique<Engine>(test::sample_tweaks(), std::make_unique<RealLooking>()),
                nullptr);
-  ASSERT_TRUE(testing::wait_idle(w));
+  ASSERT_TRUE(test::wait_idle(w));
   QCoreApplication::processEvents();
   QTest::mouseClick(w.b_exp, Qt::LeftButton);
   QStringList log = w.logbox->toPlainText().split('\n');

@@ -76,7 +76,7 @@ TEST(RegExportKeys, TextNotAsRegExportWritesItIsRefused) {
 }
 
 TEST(RegExportKeys, ReadsTheFileOrSaysItCannot) {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   const auto file = tmp.path() / "key.reg";
   {
     std::ofstream out(file, std::ios::binary);

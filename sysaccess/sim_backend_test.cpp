@@ -126,7 +126,7 @@ TEST(SimStore, DeleteTreeTakesWholeComponentsOnly) {
 }
 
 TEST(SimStore, DeleteTreeRemovesKeysBelowAMissingEntry) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SimBackend b;
   b.key_create(R"(HKLM\SOFTWARE\P\Q)");
   b.export_key(R"(HKLM\SOFTWARE\P\Q)", tmp.path() / "q.reg");
@@ -214,7 +214,7 @@ TEST(SimStore, SeedAndEmptyPc) {
 
 // The snapshot layout is a file format: later runs read these files back.
 TEST(SimSnapshot, ExactBytes) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SimBackend b;
   const std::string key = "HKCU\\Software\\V\xC3\x9Ct";  // VÜt
   b.reg_set(key, "Text",
@@ -263,7 +263,7 @@ TEST(SimSnapshot, ExactBytes) {
 }
 
 TEST(SimSnapshot, TextThatIsNoUtf8WritesNothing) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SimBackend b;
   b.reg_set(R"(HKCU\Software\Bad)", "s", std::string("ab\xFF"), REG_SZ_T);
   const auto file = tmp.path() / "bad.reg";
@@ -274,7 +274,7 @@ TEST(SimSnapshot, TextThatIsNoUtf8WritesNothing) {
 }
 
 TEST(SimSnapshot, MissingFolderIsAFileSystemError) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SimBackend b;
   b.key_create(R"(HKCU\Software\Ok)");
   EXPECT_THROW(b.export_key(R"(HKCU\Software)", tmp.path() / "no" / "dir.reg"),
@@ -283,7 +283,7 @@ TEST(SimSnapshot, MissingFolderIsAFileSystemError) {
 }
 
 TEST(SimSnapshot, ImportReplacesExportedKeysWholeAndKeepsTheRest) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SimBackend b;
   const std::string top = R"(HKLM\SOFTWARE\Policies\App)";
   b.reg_set(top, "Mode", std::uint64_t{1}, REG_DWORD_T);
@@ -325,7 +325,7 @@ TEST(SimSnapshot, ImportReplacesExportedKeysWholeAndKeepsTheRest) {
 }
 
 TEST(SimSnapshot, BadFilesFailAndKeepWhatCameBefore) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SimBackend b;
   b.key_create(R"(HKCU\Software\Kept)");
   const auto file = tmp.path() / "bad.reg";

@@ -176,7 +176,7 @@ TEST(RealFacts, EdgeCases) {
 }
 
 TEST(DataDir, UnderTempAndRecreatesSubfolders) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   auto d = data_dir();
   EXPECT_EQ(d, tmp.data());
   std::filesystem::remove_all(d / "logs");

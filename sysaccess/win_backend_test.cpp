@@ -456,7 +456,7 @@ TEST_F(WinRegistry, TreeDeleteEndsWhenAListedSubkeyCannotBeFound) {
 }
 
 TEST_F(WinRegistry, ExportDeleteImportGivesBackTheSameValues) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const std::vector<std::tuple<std::string, std::string, RegValue>> values = {
       {"t", "dword", {std::uint64_t{0xDEADBEEF}, REG_DWORD_T}},
       {"t", "qword", {std::uint64_t{0x123456789ABCDEFull}, REG_QWORD_T}},
@@ -487,7 +487,7 @@ TEST_F(WinRegistry, ExportDeleteImportGivesBackTheSameValues) {
 
 // What undo checks before an import: the key lines of reg.exe's own export.
 TEST_F(WinRegistry, ExportedKeysAreTheKeysOfTheExport) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   b_.reg_set(p(R"(t\sub)"), "text", std::string("[HKEY_CURRENT_USER\\Elsewhere]"), REG_SZ_T);
   b_.reg_set(p("t"), "bin", Bytes(64, 0xAB), REG_BINARY_T);  // continued over lines
   b_.key_create(p("t\\J\xC3\xBCrgen"));
@@ -500,7 +500,7 @@ TEST_F(WinRegistry, ExportedKeysAreTheKeysOfTheExport) {
 }
 
 TEST_F(WinRegistry, FailedExportAndImportRaise) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   try {
     b_.export_key(p("absent"), tmp.path() / "x.reg");
     FAIL();
@@ -612,7 +612,7 @@ TEST(WinRun, ChildInheritsOnlyItsStandardHandles) {
 }
 
 TEST(WinRun, TimeOutEndsTheWholeJob) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   WinBackend b;
   fs::path pid_file = tmp.path() / "pid.txt";
   // The interpreter starts the sleeper: the sleeper is a grandchild that holds
@@ -647,7 +647,7 @@ bool ended(const fs::path& pid_file) {
 }
 
 TEST(WinRun, ChildThatAsksToLeaveTheJobIsEndedToo) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   WinBackend b;
   fs::path pid_file = tmp.path() / "pid.txt";
   CmdResult r = b.run(Command::list({helper(), "breakaway", win::narrow(pid_file.wstring())}), 5);
@@ -659,7 +659,7 @@ TEST(WinRun, ChildThatAsksToLeaveTheJobIsEndedToo) {
 // An elevated run started from a Downloads folder must not run a program
 // planted there, nor one planted beside the executable.
 TEST(WinRun, PlantedProgramsInTheCurrentFolderOrBesideUsAreNeverStarted) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const fs::path downloads = tmp.path() / "Downloads";
   const fs::path log_dir = tmp.path() / "planted-log";
   fs::create_directories(downloads);
@@ -701,7 +701,7 @@ TEST(WinRun, PlantedProgramsInTheCurrentFolderOrBesideUsAreNeverStarted) {
 // uninstaller's second stage) ends when it ends: its own exit code, and the
 // background process left running.
 TEST(WinRun, ProcessLeftRunningOnPurposeNeitherDelaysNorChangesTheResult) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   fs::path pid_file = tmp.path() / "pid.txt";
   WinBackend b;
   auto t0 = std::chrono::steady_clock::now();
@@ -872,7 +872,7 @@ class WinListings : public ::testing::Test {
     return all;
   }
 
-  testing::TempDir tmp_;
+  test::TempDir tmp_;
   WinBackendOptions opt_;
 };
 
@@ -984,7 +984,7 @@ TEST(WinPlatform, RelaunchedCopyGetsTheSameArguments) {
 }
 
 TEST(WinPlatform, DataFolderNeedsProgramData) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SetEnvironmentVariableW(L"ProgramData", nullptr);
   _putenv_s("ProgramData", "");
   EXPECT_THROW(data_dir(), std::runtime_error);
@@ -1008,7 +1008,7 @@ std::string dacl_sddl(const fs::path& dir) {
 }
 
 TEST(WinPlatform, DataFolderIsMadeWithItsSubfolders) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   fs::path dir = data_dir();
   EXPECT_EQ(dir, tmp.data());
   for (const char* sub : {"undo", "backups", "logs"}) EXPECT_TRUE(fs::is_directory(dir / sub));
@@ -1018,7 +1018,7 @@ TEST(WinPlatform, DataFolderIsMadeWithItsSubfolders) {
 
 TEST(WinPlatform, DataFolderPermissionsLetOnlyAdministratorsWrite) {
   if (under_wine()) GTEST_SKIP() << "Wine keeps no file permissions; checked on Windows only";
-  testing::TempDir tmp;
+  test::TempDir tmp;
   fs::path dir = data_dir();
   for (const fs::path& d : {dir.parent_path(), dir}) {
     SCOPED_TRACE(win::narrow(d.wstring()));
@@ -1031,7 +1031,7 @@ TEST(WinPlatform, DataFolderPermissionsLetOnlyAdministratorsWrite) {
 }
 
 TEST(WinPlatform, DataFolderThatIsNoPlainFolderIsRefused) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   std::ofstream(tmp.path() / "Brindlecor") << "planted";
   try {
     data_dir();
@@ -1207,13 +1207,13 @@ TEST_F(WinDataFolder, WithoutKeptSecurityOnlyKindsAreChecked) {
 }
 
 TEST(WinPlatform, JunctionInPlaceOfASubfolderIsRefused) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   fs::path dir = data_dir();
   fs::path elsewhere = tmp.path() / "elsewhere";
   fs::create_directories(elsewhere);
   fs::remove(dir / "backups");
   std::uint32_t err = 0;
-  if (!testing::make_junction(dir / "backups", elsewhere, &err)) {
+  if (!test::make_junction(dir / "backups", elsewhere, &err)) {
     GTEST_SKIP() << "directory junctions cannot be made here (error " << err << ")";
   }
   try {

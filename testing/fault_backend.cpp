@@ -1,6 +1,6 @@
 #include "testing/fault_backend.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 FaultBackend::FaultBackend(std::unique_ptr<Backend> inner) : inner_(std::move(inner)) {}
 
@@ -101,4 +101,4 @@ void FaultBackend::invalidate() {
   inner_->invalidate();
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

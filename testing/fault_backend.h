@@ -11,7 +11,7 @@
 
 #include "sysaccess/backend.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 class FaultBackend : public Backend {
  public:
@@ -63,4 +63,4 @@ class FaultBackend : public Backend {
   std::multimap<std::string, std::pair<int, std::string>> armed_;
 };
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 // Makes `link` (created as an empty folder) a junction to `target`. False
 // when the system refuses (Wine cannot make junctions); `error` then holds
@@ -12,4 +12,4 @@ namespace vantrel::testing {
 bool make_junction(const std::filesystem::path& link, const std::filesystem::path& target,
                    std::uint32_t* error = nullptr);
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::testing {
+namespace vantrel::test {
 namespace {
 
 // The mount-point form of the reparse data (not in the SDK's user headers).
@@ -55,4 +55,4 @@ bool make_junction(const std::filesystem::path& link, const std::filesystem::pat
   return ok;
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -6,7 +6,7 @@
 
 #include "testing/run_program_platform.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 namespace {
 
 std::string slurp_and_remove(const std::filesystem::path& p) {
@@ -40,4 +40,4 @@ ProgramRun run_program(const std::filesystem::path& exe, const std::vector<std::
   return r;
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 struct ProgramRun {
   std::int64_t code = -1;  // the exit code (Windows: all 32 bits, unsigned)
@@ -27,4 +27,4 @@ ProgramRun run_program(const std::filesystem::path& exe, const std::vector<std::
 // executable): where the build puts the program under test.
 std::filesystem::path beside_this_program(const std::string& name);
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

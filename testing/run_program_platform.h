@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel::testing::run_program_platform {
+namespace vantrel::test::run_program_platform {
 
 // This process's id, to keep the capture files of concurrent tests apart.
 std::uint64_t this_process_id();
@@ -22,4 +22,4 @@ std::int64_t run_captured(const std::filesystem::path& exe, const std::vector<st
                           const std::filesystem::path& out_file,
                           const std::filesystem::path& err_file, double timeout_seconds);
 
-}  // namespace vantrel::testing::run_program_platform
+}  // namespace vantrel::test::run_program_platform

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 namespace run_program_platform {
 
@@ -60,4 +60,4 @@ std::filesystem::path beside_this_program(const std::string& name) {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -7,7 +7,7 @@
 #include "testing/run_program.h"
 #include "testing/run_program_platform.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 namespace {
 
 HANDLE open_inheritable(const std::wstring& path, DWORD access, DWORD disposition) {
@@ -70,4 +70,4 @@ std::filesystem::path beside_this_program(const std::string& name) {
   return std::filesystem::path(buf).parent_path() / name;
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

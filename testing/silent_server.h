@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 class SilentServer {
  public:
@@ -31,4 +31,4 @@ class SilentServer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -10,7 +10,7 @@
 
 #include "testing/silent_server.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 struct SilentServer::Impl {
   int listener = -1;
@@ -55,4 +55,4 @@ void SilentServer::drop_all() {
   impl_->taken.clear();
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -7,7 +7,7 @@
 
 #include "testing/silent_server.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 struct SilentServer::Impl {
   SOCKET listener = INVALID_SOCKET;
@@ -62,4 +62,4 @@ void SilentServer::drop_all() {
   impl_->taken.clear();
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -2,7 +2,7 @@
 
 #include <map>
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 std::string pc_state(const SimBackend& s) {
   std::map<std::string, Json> keys;
@@ -28,4 +28,4 @@ std::string pc_state(const SimBackend& s) {
   return out.dump(1);
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

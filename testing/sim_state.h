@@ -5,7 +5,7 @@
 
 #include "sysaccess/sim_backend.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 // Everything of the simulated PC but the command log, in a stable order
 // (registry keys with their stored letter case and values, store apps,
@@ -13,4 +13,4 @@ namespace vantrel::testing {
 // indented JSON so a failing comparison shows where the two differ.
 std::string pc_state(const SimBackend& s);
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

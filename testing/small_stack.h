@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 inline constexpr std::size_t WINDOWS_THREAD_STACK = std::size_t{1} << 20;
 
@@ -16,4 +16,4 @@ inline constexpr std::size_t WINDOWS_THREAD_STACK = std::size_t{1} << 20;
 // cannot be started fails the calling test.
 void run_on_stack(std::size_t bytes, const std::function<void()>& fn);
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -5,7 +5,7 @@
 
 #include "testing/small_stack.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 namespace {
 
 struct Job {
@@ -39,4 +39,4 @@ void run_on_stack(std::size_t bytes, const std::function<void()>& fn) {
   if (job.error) std::rethrow_exception(job.error);
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

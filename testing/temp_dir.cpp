@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-namespace vantrel::testing {
+namespace vantrel::test {
 namespace {
 
 void set_env(const char* name, const std::string& value) {
@@ -45,4 +45,4 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 class TempDir {
  public:
@@ -24,4 +24,4 @@ class TempDir {
   bool had_tmpdir_ = false, had_programdata_ = false;
 };
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

@@ -10,7 +10,7 @@
 #include "sysaccess/sim_backend.h"
 #include "tweakactions/action.h"
 
-namespace vantrel::testing {
+namespace vantrel::test {
 
 // Every key of the store with its stored path, values, data and types.
 inline Json registry_state(const SimBackend& b) {
@@ -73,4 +73,4 @@ class ScriptedBackend : public SimBackend {
   int listings = 0;
 };
 
-}  // namespace vantrel::testing
+}  // namespace vantrel::test

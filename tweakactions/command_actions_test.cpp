@@ -8,10 +8,10 @@
 namespace vantrel {
 namespace {
 
+using test::reread;
+using test::ScriptedBackend;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::reread;
-using testing::ScriptedBackend;
 
 const MachineFacts kCtx = simulated_facts();
 

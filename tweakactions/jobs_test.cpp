@@ -14,11 +14,11 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::reread;
+using test::ScriptedBackend;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::reread;
-using testing::ScriptedBackend;
 
 const MachineFacts kCtx = simulated_facts();
 constexpr std::uint64_t kMiB = 1048576;
@@ -98,7 +98,7 @@ std::vector<SystemOps*> implementations() {
 
 TEST(Wipe, EmptiesFolderAndCountsSizes) {
   for (SystemOps* ops : implementations()) {
-    testing::TempDir tmp;
+    test::TempDir tmp;
     const fs::path dir = tmp.path() / "temp";
     write_file(dir / "a.tmp", 1000);
     write_file(dir / "sub" / "deep" / "b.tmp", 2000);
@@ -116,7 +116,7 @@ TEST(Wipe, EmptiesFolderAndCountsSizes) {
 
 TEST(Wipe, LinksGoAsLinksAndTargetsStay) {
   for (SystemOps* ops : implementations()) {
-    testing::TempDir tmp;
+    test::TempDir tmp;
     const fs::path dir = tmp.path() / "temp";
     const fs::path keep = tmp.path() / "keep";
     write_file(keep / "target.bin", 500);
@@ -137,7 +137,7 @@ TEST(Wipe, LinksGoAsLinksAndTargetsStay) {
 }
 
 TEST(Wipe, InUseEntriesFailAlone) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   TestOps ops(default_system_ops());
   ops.locked = {"locked.tmp"};
   const fs::path dir = tmp.path() / "temp";
@@ -157,7 +157,7 @@ TEST(Wipe, InUseEntriesFailAlone) {
 
 TEST(Wipe, RealInUseAndReadOnlyFilesOnWindows) {
   if (!IS_WIN) GTEST_SKIP() << "open files and read-only attributes stop deletion on Windows only";
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const fs::path dir = tmp.path() / "temp";
   write_file(dir / "open.tmp", 10);
   write_file(dir / "ro.tmp", 10);
@@ -176,7 +176,7 @@ TEST(Wipe, RealInUseAndReadOnlyFilesOnWindows) {
 
 // A temp folder sandbox: TEMP and the Windows folder, with their own files.
 struct Machine {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   TestOps ops{default_system_ops()};
   fs::path root = tmp.path();
   Machine() {

@@ -9,10 +9,10 @@
 namespace vantrel {
 namespace {
 
+using test::reread;
+using test::ScriptedBackend;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::reread;
-using testing::ScriptedBackend;
 
 const MachineFacts kCtx = simulated_facts();
 constexpr const char* kBalanced = "381b4222-f694-41f0-9685-ff5bb260df2e";

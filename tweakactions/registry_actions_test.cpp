@@ -12,8 +12,8 @@
 namespace vantrel {
 namespace {
 
-using testing::registry_state;
-using testing::reread;
+using test::registry_state;
+using test::reread;
 
 const MachineFacts kCtx = simulated_facts();
 
@@ -225,7 +225,7 @@ TEST(RegKey, CreatesAndRemovesOnlyWhatItCreated) {
 }
 
 TEST(RegDelKey, ExportsBeforeDeletingAndImportsOnUndo) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SimBackend b;
   b.reg_set(R"(HKCU\Software\Gone)", "A", std::string("x"), REG_SZ_T);
   b.reg_set(R"(HKCU\Software\Gone\Child)", "B", Bytes{0xFF}, REG_BINARY_T);
@@ -269,7 +269,7 @@ class ExportFails : public SimBackend {
 };
 
 TEST(RegDelKey, FailedExportFailsTheBackupAndTheKeyStays) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   ExportFails b;
   b.reg_set(R"(HKCU\Software\Kept)", "A", std::string("x"), REG_SZ_T);
   const Json before = registry_state(b);
@@ -285,7 +285,7 @@ TEST(RegDelKey, FailedExportFailsTheBackupAndTheKeyStays) {
 }
 
 TEST(RegDelKey, MissingKeyWritesNoFile) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   SimBackend b;
   RegDelKey d(R"(HKCU\Software\Never)");
   EXPECT_EQ(d.check(b, kCtx), Check::Applied);
@@ -342,7 +342,7 @@ TEST(RegEach, CoversPrefixedChildrenOnly) {
 // Undo acts as administrator on records read back from files: a record that
 // does not fit its own action is refused with a warning, and nothing changes.
 TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const std::string path = R"(HKCU\Software\App\Key)";
   auto seeded = [&] {
     auto b = std::make_unique<SimBackend>();
@@ -533,7 +533,7 @@ TEST(RegistryUndoValidation, FittingRecordsStillWork) {
 
   // A key export naming the action's own key in another letter case, and
   // keys below it, is imported.
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const std::string gone = R"(HKCU\Software\Gone)";
   b.reg_set(gone + R"(\Sub)", "A", std::string("x"), REG_SZ_T);
   const Json before = registry_state(b);

@@ -8,11 +8,11 @@
 namespace vantrel {
 namespace {
 
+using test::registry_state;
+using test::reread;
+using test::ScriptedBackend;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::registry_state;
-using testing::reread;
-using testing::ScriptedBackend;
 
 const MachineFacts kCtx = simulated_facts();
 constexpr const char* kTask = R"(\Microsoft\Windows\Application Experience\ProgramDataUpdater)";

@@ -19,11 +19,11 @@ std::uint32_t g_err = 0;
 
 // A junction that really leads to `target` (which holds keep.txt).
 bool make_junction(const fs::path& link, const fs::path& target) {
-  return testing::make_junction(link, target, &g_err) && fs::exists(link / "keep.txt");
+  return test::make_junction(link, target, &g_err) && fs::exists(link / "keep.txt");
 }
 
 TEST(WinWipe, JunctionsAreNeverEntered) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const fs::path target = tmp.path() / "target";
   fs::create_directories(target);
   std::ofstream(target / "keep.txt") << "precious";
@@ -42,7 +42,7 @@ TEST(WinWipe, JunctionsAreNeverEntered) {
 }
 
 TEST(WinResolve, JunctionsAndLongFormsNameTheirTarget) {
-  testing::TempDir tmp;
+  test::TempDir tmp;
   const fs::path target = tmp.path() / "target";
   fs::create_directories(target);
   std::ofstream(target / "keep.txt") << "precious";

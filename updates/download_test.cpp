@@ -33,7 +33,7 @@ UpdateInfo info_for(const std::string& body, std::string url = BASE + "/vantrelp
 }
 
 struct Download : ::testing::Test {
-  vantrel::testing::TempDir tmp;
+  vantrel::test::TempDir tmp;
   fs::path install() const { return tmp.path() / "Vantrel PC"; }
   fs::path updates() const { return install() / "Updates"; }
 };

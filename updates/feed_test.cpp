@@ -301,7 +301,7 @@ TEST(FindUpdate, DeeplyNestedValuesAreRefusedOnAWindowsJobStack) {
     return "(no error)";
   };
   const std::string deep = std::string(10000, '[') + std::string(10000, ']');
-  vantrel::testing::run_on_stack(vantrel::testing::WINDOWS_THREAD_STACK, [&] {
+  vantrel::test::run_on_stack(vantrel::test::WINDOWS_THREAD_STACK, [&] {
     for (const char* key : {"sig", "url", "version"}) {
       std::string body = good.dump();
       body.pop_back();

@@ -79,7 +79,7 @@ struct FindUpdateAsShipped : ::testing::Test {
   std::string server, mine;
   unsigned char pk[crypto_sign_PUBLICKEYBYTES];
   unsigned char sk[crypto_sign_SECRETKEYBYTES];
-  testing::TempDir tmp;
+  test::TempDir tmp;
 
   void SetUp() override {
     const char* d = std::getenv("VANTREL_TEST_TLS_DIR");

@@ -31,8 +31,8 @@ StreamFn serve(std::string body) {
 }
 
 TEST(InstallerStart, DetachedFromItsOwnFolderWithTheTwoSwitches) {
-  vantrel::testing::TempDir tmp;
-  const std::string exe = slurp(vantrel::testing::beside_this_program("vantrel_record_start.exe"));
+  vantrel::test::TempDir tmp;
+  const std::string exe = slurp(vantrel::test::beside_this_program("vantrel_record_start.exe"));
   ASSERT_FALSE(exe.empty());
   const std::string base = "https://updates.example.test";
   UpdateInfo info("9.0.0", base + "/vantrelpc/Setup 9.exe", sha256_hex(exe), static_cast<std::int64_t>(exe.size()));

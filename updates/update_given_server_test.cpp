@@ -27,7 +27,7 @@ struct GivenServer : ::testing::Test {
   std::string base;
   unsigned char pk[crypto_sign_PUBLICKEYBYTES];
   unsigned char sk[crypto_sign_SECRETKEYBYTES];
-  testing::TempDir tmp;
+  test::TempDir tmp;
 
   void SetUp() override {
     const char* d = std::getenv("VANTREL_TEST_TLS_DIR");

@@ -73,7 +73,7 @@ class UpdateTls : public ::testing::Test {
   static test::TlsServer* server_;
   static unsigned char pk_[crypto_sign_PUBLICKEYBYTES];
   static unsigned char sk_[crypto_sign_SECRETKEYBYTES];
-  testing::TempDir tmp;
+  test::TempDir tmp;
 };
 
 fs::path* UpdateTls::dir_ = nullptr;
