@@ -1,9 +1,10 @@
 #pragma once
 // A TLS server on loopback for the HTTPS tests (Debian's python3 runs
 // testdata/tls_server.py), with certificate authorities that each run makes
-// with openssl in a temporary folder. A test target that includes this
-// defines VANTREL_TEST_PYTHON, VANTREL_TEST_OPENSSL and VANTREL_TEST_SERVER.
-// POSIX only: Wine cannot start the server.
+// with openssl in a temporary folder. For tests made with vantrel_tls_test
+// (cmake/Vantrel.cmake), which defines VANTREL_TEST_PYTHON,
+// VANTREL_TEST_OPENSSL and VANTREL_TEST_SERVER. POSIX only: Wine cannot start
+// the server.
 
 #include <signal.h>
 #include <spawn.h>
