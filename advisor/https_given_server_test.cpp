@@ -1,7 +1,8 @@
-// The HTTPS transport against the loopback TLS server that ctest starts
-// beside it (testdata/tls_fixture.sh): the one way the Windows build, whose
-// tests cannot start a server themselves under Wine, meets a real server
-// through Schannel. The Linux build runs it the same way.
+// The chat relay's requests over the HTTPS transport against the loopback TLS
+// server that ctest starts beside it (transport/testdata/tls_fixture.sh): the
+// one way the Windows build, whose tests cannot start a server themselves
+// under Wine, meets a real server through Schannel. The Linux build runs it
+// the same way.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@
 namespace vantrel {
 namespace {
 
-// The folder that testdata/tls_fixture.sh filled (VANTREL_TEST_TLS_DIR):
-// base.txt with "https://localhost:PORT", ca.pem that signed the server's
-// certificate, other_ca.pem that did not, and requests.jsonl, the server's
-// log of every request.
+// The folder that transport/testdata/tls_fixture.sh filled
+// (VANTREL_TEST_TLS_DIR): base.txt with "https://localhost:PORT", ca.pem
+// that signed the server's certificate, other_ca.pem that did not, and
+// requests.jsonl, the server's log of every request.
 struct GivenServer {
   std::string dir, base;
   GivenServer() {
@@ -43,8 +44,8 @@ struct GivenServer {
 };
 
 // The transport against a TLS server that the caller runs (the loopback
-// server of testdata/tls_server.py): for builds whose tests cannot start it
-// themselves, such as the Windows build under Wine.
+// server of transport/testdata/tls_server.py): for builds whose tests cannot
+// start it themselves, such as the Windows build under Wine.
 TEST(HttpsAgainstAGivenServer, AnswersTimeOutAndCertificates) {
   const GivenServer server;
   if (server.dir.empty()) GTEST_SKIP() << "no test server given";

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "advisor/http_client.h"
 #include "advisor/json_text.h"
 #include "sysaccess/system_info.h"
 #include "sysaccess/version.h"
+#include "transport/http_client.h"
 
 #ifndef VANTREL_DEFAULT_SERVER
 #define VANTREL_DEFAULT_SERVER "https://api.brindlecor.com"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "advisor/http_client.h"
 #include "advisor/json_text.h"
 #include "testing/temp_dir.h"
+#include "transport/http_client.h"
 
 namespace vantrel {
 namespace {

@@ -94,6 +94,32 @@ function(vantrel_ca_bundle target)
     VERBATIM)
 endfunction()
 
+# vantrel_tls_test(NAME SOURCES... LIBS libs... [CA_BUNDLE])
+# A test that starts the loopback TLS server of transport/testdata itself
+# (transport/tls_test_support.h). Made only where the HTTPS client is
+# libcurl, off Windows (Wine cannot start the server) and with python3 and
+# openssl on the build machine. CA_BUNDLE: the program's CA bundle beside it.
+function(vantrel_tls_test name)
+  if(NOT VANTREL_TESTS OR NOT VANTREL_HAVE_CURL OR WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(T "CA_BUNDLE" "" "SOURCES;LIBS" ${ARGN})
+  find_program(VANTREL_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  find_program(VANTREL_OPENSSL NAMES openssl)
+  if(NOT VANTREL_PYTHON3 OR NOT VANTREL_OPENSSL)
+    message(STATUS "python3 or openssl missing: no ${name}")
+    return()
+  endif()
+  vantrel_test(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    VANTREL_TEST_PYTHON="${VANTREL_PYTHON3}"
+    VANTREL_TEST_OPENSSL="${VANTREL_OPENSSL}"
+    VANTREL_TEST_SERVER="${PROJECT_SOURCE_DIR}/transport/testdata/tls_server.py")
+  if(T_CA_BUNDLE)
+    vantrel_ca_bundle(${name})
+  endif()
+endfunction()
+
 # vantrel_import_qt_plugins(DIR)
 # A static Qt only: links the offscreen platform plugin into every executable
 # made in DIR and the folders below it, beside the default (windows) one.

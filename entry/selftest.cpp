@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "advisor/http_client.h"
 #include "catalog/catalog.h"
 #include "entry/cli_options.h"
 #include "entry/program.h"
@@ -15,6 +14,7 @@
 #include "sysaccess/self_path.h"
 #include "sysaccess/sim_backend.h"
 #include "sysaccess/version.h"
+#include "transport/http_client.h"
 #ifdef VANTREL_HAVE_UPDATES
 #include "updates/feed.h"
 #endif

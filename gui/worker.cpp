@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "advisor/http_client.h"
 #include "gui/qt_text.h"
 #include "sysaccess/text_util.h"
+#include "transport/http_client.h"
 
 namespace vantrel {
 

@@ -1,7 +1,7 @@
 // The update's requests over the program's one HTTPS transport.
-#include "advisor/http_client.h"
 #include "advisor/server.h"
 #include "sysaccess/version.h"
+#include "transport/http_client.h"
 #include "updates/installer.h"
 
 namespace vantrel {

@@ -1,7 +1,7 @@
 // find_update and the download as the window calls them: the default
 // requests, the running version and the CA bundle beside the program, against
 // the loopback TLS server that ctest starts beside the test
-// (advisor/testdata/tls_fixture.sh). This program's updater is built with a
+// (transport/testdata/tls_fixture.sh). This program's updater is built with a
 // signing key whose private half the test derives from a fixed seed, and the
 // test puts the server's CA where the program looks for its bundle.
 
@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "advisor/http_client.h"
 #include "advisor/server.h"
 #include "sysaccess/version.h"
 #include "testing/temp_dir.h"
+#include "transport/http_client.h"
 #include "updates/download.h"
 #include "updates/feed.h"
 #include "updates/installer.h"

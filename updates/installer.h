@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "advisor/http_client.h"
+#include "transport/http_client.h"
 #include "updates/download.h"
 
 namespace vantrel {

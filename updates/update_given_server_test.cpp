@@ -1,6 +1,6 @@
 // The feed and the installer download through this build's own HTTPS
 // transport (Schannel under Wine) against the loopback TLS server that ctest
-// starts beside the test (advisor/testdata/tls_fixture.sh). The test
+// starts beside the test (transport/testdata/tls_fixture.sh). The test
 // publishes its files in the server's docroot.
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "advisor/http_client.h"
 #include "testing/temp_dir.h"
+#include "transport/http_client.h"
 #include "updates/download.h"
 #include "updates/feed.h"
 #include "updates/installer.h"

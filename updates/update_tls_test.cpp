@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "advisor/http_client.h"
-#include "advisor/tls_test_support.h"
 #include "testing/temp_dir.h"
+#include "transport/http_client.h"
+#include "transport/tls_test_support.h"
 #include "updates/download.h"
 #include "updates/feed.h"
 #include "updates/installer.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "advisor/http_client.h"
+#include "transport/http_client.h"
 #include "sysaccess/text_util.h"
 
 namespace vantrel {

@@ -1,9 +1,10 @@
 #pragma once
 // A TLS server on loopback for the HTTPS tests (Debian's python3 runs
 // testdata/tls_server.py), with certificate authorities that each run makes
-// with openssl in a temporary folder. A test target that includes this
-// defines VANTREL_TEST_PYTHON, VANTREL_TEST_OPENSSL and VANTREL_TEST_SERVER.
-// POSIX only: Wine cannot start the server.
+// with openssl in a temporary folder. For tests made with vantrel_tls_test
+// (cmake/Vantrel.cmake), which defines VANTREL_TEST_PYTHON,
+// VANTREL_TEST_OPENSSL and VANTREL_TEST_SERVER. POSIX only: Wine cannot start
+// the server.
 
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +99,33 @@ class TlsServer {
   tls_fs::path log_;
   pid_t pid_ = -1;
   int port_ = 0;
+};
+
+// A CA made for this run that signs a certificate for "localhost", in a
+// folder of its own (`prefix` and the process id) below the temporary
+// folder, and a TlsServer with that certificate. The server is stopped and
+// the folder removed with it.
+class LoopbackTls {
+ public:
+  explicit LoopbackTls(const std::string& prefix)
+      : dir_(tls_fs::temp_directory_path() / (prefix + std::to_string(getpid()))) {
+    make_ca(dir_ / "ca", "Vantrel Test CA", "localhost");
+    server_.emplace(dir_ / "srv", dir_ / "ca");
+  }
+  ~LoopbackTls() {
+    server_.reset();
+    std::error_code ec;
+    tls_fs::remove_all(dir_, ec);
+  }
+  LoopbackTls(const LoopbackTls&) = delete;
+  LoopbackTls& operator=(const LoopbackTls&) = delete;
+  const TlsServer& server() const { return *server_; }
+  // The CA that the server's certificate chains to.
+  tls_fs::path ca() const { return dir_ / "ca" / "ca.pem"; }
+
+ private:
+  tls_fs::path dir_;
+  std::optional<TlsServer> server_;
 };
 
 }  // namespace vantrel::test

@@ -1,4 +1,4 @@
-#include "advisor/http_client.h"
+#include "transport/http_client.h"
 
 #include "sysaccess/self_path.h"
 

@@ -1,4 +1,4 @@
-#include "advisor/http_client.h"
+#include "transport/http_client.h"
 
 // The build without an HTTPS library: every request is refused plainly.
 

@@ -1,0 +1,157 @@
+// The HTTPS transport itself against a real TLS server on loopback, with a
+// certificate authority made for this run only: abandoning a request,
+// streaming, the CA bundle's place. What the chat relay makes of the
+// transport's answers and errors is tested with the relay.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "transport/http_client.h"
+#include "transport/tls_test_support.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HttpsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tls_ = new test::LoopbackTls("vantrel_transport_");
+    server_ = &tls_->server();
+  }
+  static void TearDownTestSuite() {
+    delete tls_;
+    tls_ = nullptr;
+  }
+  void SetUp() override { ASSERT_GT(server_->port(), 0) << "the test server did not start"; }
+
+  static fs::path ca() { return tls_->ca(); }
+
+  static test::LoopbackTls* tls_;
+  static const test::TlsServer* server_;
+};
+test::LoopbackTls* HttpsTest::tls_ = nullptr;
+const test::TlsServer* HttpsTest::server_ = nullptr;
+
+TEST_F(HttpsTest, AnAbandonedRequestStopsWithinASecondAndOnlyOnItsThread) {
+  // The server answers after 30 s; the request would wait 300.
+  HttpRequest req;
+  req.url = server_->base("stall") + "/api/x";
+  req.headers = {{"X-Stall", "30"}};
+  req.read_timeout = 300;
+  req.ca_file = ca();
+  std::atomic<bool> gone{false};
+  long other = 0;
+  std::thread elsewhere([&] {
+    // Another thread's request is not this scope's.
+    HttpRequest quick = req;
+    quick.headers = {{"X-Stall", "2"}};
+    try {
+      other = http_request(quick).status;
+    } catch (const HttpError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  std::thread giver_up([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    gone = true;
+  });
+  std::string err;
+  {
+    HttpAbandonScope scope([&] { return gone.load(); });
+    try {
+      http_request(req);
+    } catch (const HttpError& e) {
+      err = e.what();
+    }
+  }
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+  giver_up.join();
+  elsewhere.join();
+  EXPECT_EQ(err, "the request was abandoned");
+  EXPECT_LT(took.count(), 2.5);
+  EXPECT_EQ(other, 200);
+  // Without a scope nothing is abandoned.
+  EXPECT_FALSE(HttpAbandonScope::abandoned_here());
+}
+
+TEST_F(HttpsTest, StreamsInFixedChunksWithProgress) {
+  HttpRequest req;
+  req.url = server_->base("bytes") + "?n=700000";
+  req.headers = {{"User-Agent", "Brindlecor-Updater/1.1.4"}};
+  req.connect_timeout = 30;
+  req.read_timeout = 60;
+  req.redirects = Redirects::none;
+  req.ca_file = ca();
+  std::vector<std::string> events;
+  std::string body;
+  long code = http_stream(
+      req, 262144, [&](long s) { events.push_back("status " + std::to_string(s)); },
+      [&](std::string_view c) {
+        events.push_back("chunk " + std::to_string(c.size()));
+        body.append(c);
+      },
+      [&](std::uint64_t got, std::int64_t total) {
+        events.push_back(std::to_string(got) + "/" + std::to_string(total));
+      });
+  EXPECT_EQ(code, 200);
+  EXPECT_THAT(events, ::testing::ElementsAre("status 200", "chunk 262144", "262144/700000",
+                                             "chunk 262144", "524288/700000", "chunk 175712",
+                                             "700000/700000"));
+  ASSERT_EQ(body.size(), 700000u);
+  EXPECT_EQ(static_cast<unsigned char>(body[699999]), (699999 * 7) % 256);
+
+  // A coded body comes decoded, in the same pieces; its Content-Length
+  // counts coded bytes, so no total is given.
+  req.url = server_->base("gz.bytes") + "?n=700000";
+  events.clear();
+  std::string decoded;
+  EXPECT_EQ(http_stream(
+                req, 262144, [&](long s) { events.push_back("status " + std::to_string(s)); },
+                [&](std::string_view c) {
+                  events.push_back("chunk " + std::to_string(c.size()));
+                  decoded.append(c);
+                },
+                [&](std::uint64_t got, std::int64_t total) {
+                  events.push_back(std::to_string(got) + "/" + std::to_string(total));
+                }),
+            200);
+  EXPECT_THAT(events, ::testing::ElementsAre("status 200", "chunk 262144", "262144/-1",
+                                             "chunk 262144", "524288/-1", "chunk 175712",
+                                             "700000/-1"));
+  EXPECT_EQ(decoded, body);
+
+  // Without redirects the 3xx is the answer; an error from a callback
+  // stops the transfer and comes out unchanged.
+  req.url = server_->base("redirect_same");
+  int chunks = 0;
+  EXPECT_EQ(http_stream(req, 1024, {}, [&](std::string_view) { ++chunks; }), 307);
+  req.url = server_->base("bytes") + "?n=700000";
+  chunks = 0;
+  EXPECT_THROW(http_stream(
+                   req, 1024, [](long s) { if (s == 200) throw std::domain_error("stop"); },
+                   [&](std::string_view) { ++chunks; }),
+               std::domain_error);
+  EXPECT_EQ(chunks, 0);
+  EXPECT_THROW(http_stream(req, 1024, {}, [&](std::string_view) { throw std::length_error("big"); }),
+               std::length_error);
+}
+
+TEST(CaBundle, ShipsBesideTheExecutable) {
+  fs::path p = ca_bundle_path();
+  EXPECT_EQ(p.filename(), "cacert.pem");
+  EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::equivalent(p.parent_path(), fs::read_symlink("/proc/self/exe").parent_path()));
+}
+
+}  // namespace
+}  // namespace vantrel
