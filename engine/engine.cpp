@@ -32,8 +32,15 @@ std::string read_file(const std::filesystem::path& file) {
   return text;
 }
 
-// A session record as its file holds it, before the line ends of text mode.
-std::string session_text(const Json& session) { return session.dump(1, ' ', true); }
+// The session `file` holds, for a listing; none when the file cannot be
+// read or holds no session.
+std::optional<SessionFile> read_listed(const std::filesystem::path& file) {
+  try {
+    return SessionFile::listed(file, read_file(file));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
 
 // Writes `text` in text mode (CR LF line ends on Windows), replacing the file.
 void write_text(const std::filesystem::path& file, const std::string& text) {
@@ -42,11 +49,6 @@ void write_text(const std::filesystem::path& file, const std::string& text) {
   out << text;
   out.close();
   if (!out) throw std::runtime_error("Cannot write " + path_to_utf8(file));
-}
-
-bool marked_reverted(const Json& item) {
-  auto it = item.find("reverted");
-  return it != item.end() && it->is_boolean() && it->get<bool>();
 }
 
 }  // namespace
@@ -289,111 +291,59 @@ std::vector<std::filesystem::path> Engine::session_files() const {
   return out;
 }
 
-std::vector<Json> Engine::sessions() const {
-  std::vector<Json> out;
+std::vector<SessionFile> Engine::read_sessions() const {
+  std::vector<SessionFile> out;
   for (const auto& file : session_files()) {
-    try {
-      Json s = parse_json(read_file(file));
-      if (!s.is_object()) continue;
-      s["_file"] = path_to_utf8(file);
-      out.push_back(std::move(s));
-    } catch (...) {
-      // An unreadable or foreign file is no session.
-    }
+    if (auto s = read_listed(file)) out.push_back(std::move(*s));
   }
   return out;
+}
+
+std::vector<Json> Engine::sessions() const {
+  std::vector<Json> out;
+  for (SessionFile& s : read_sessions()) {
+    const std::string file = path_to_utf8(s.file());
+    Json record = std::move(s).take_record();
+    record["_file"] = file;
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+std::optional<SessionFile> Engine::newest_session() const {
+  const auto files = session_files();
+  if (files.empty()) return std::nullopt;
+  std::optional<SessionFile> newest = read_listed(files.front());
+  if (!newest) {
+    throw UnreadableNewestSession("The newest undo session " + path_to_utf8(files.front()) +
+                                  " cannot be read. Nothing was undone.");
+  }
+  return newest;
 }
 
 int Engine::undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids,
                          const Sink& sink) {
   writable_data_dir();
-  const std::string shown = path_to_utf8(file);
-  Json data;
-  try {
-    const std::string text = read_file(file);
-    // A claim whose run ended before it was written: nothing to undo.
-    if (strip(text).empty()) return 0;
-    data = parse_json(text);
-  } catch (const Json::exception& e) {
-    throw std::runtime_error("Undo session " + shown + " is not valid JSON: " + e.what());
-  }
-  if (!data.is_object() || !data.contains("items") || !data["items"].is_array()) {
-    throw std::runtime_error("Undo session " + shown + " has no list of items");
-  }
-  Json& items = data["items"];
-  const std::set<std::string> wanted(ids.begin(), ids.end());
-  // The active items of each id, newest first. A tweak is undone at most once
-  // per session, however often a damaged or edited file lists it: with its
-  // oldest active item, the one that holds the state from before the session,
-  // after which all of them count as undone.
-  std::map<std::string, std::vector<std::size_t>> active_of;
-
-  // Every item the walk will act on is checked first, so a malformed one
-  // further down cannot leave the file out of step with reverts already made.
-  for (std::size_t k = items.size(); k-- > 0;) {
-    const Json& item = items[k];
-    auto bad = [&](const std::string& why) {
-      return std::runtime_error("Undo session " + shown + ": item " + std::to_string(k + 1) + " " +
-                                why);
-    };
-    if (!item.is_object()) throw bad("is not a record");
-    if (marked_reverted(item)) continue;
-    auto idp = item.find("id");
-    if (idp == item.end() || !idp->is_string()) throw bad("has no tweak id");
-    const std::string id = idp->get<std::string>();
-    if (!wanted.empty() && !wanted.count(id)) continue;
-    active_of[id].push_back(k);
-    auto t = by_id.find(id);
-    if (t == by_id.end() || !t->second->reversible()) continue;
-    auto bk = item.find("backups");
-    if (bk == item.end() || !bk->is_array()) throw bad("has no list of backups");
-    for (const auto& rec : *bk) {
-      if (!rec.is_object()) throw bad("holds a backup that is not a record");
-    }
-  }
-  // The file is rewritten whole at the end, marks added: one that would grow
-  // past what the reader takes back (a hand-made file near that size,
-  // written out again with its indentation) would drop out of the listing
-  // with its items half undone, so it is refused before anything changes.
-  {
-    Json marked = data;
-    for (const auto& [id, where] : active_of) {
-      if (!by_id.count(id)) continue;
-      for (std::size_t i : where) marked["items"][i]["reverted"] = true;
-    }
-    const std::string text = session_text(marked);
-    // Counted with a CR before every line end, as Windows writes it.
-    if (text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >
-        JSON_MAX_BYTES) {
-      throw std::runtime_error("Undo session " + shown +
-                               " is too large to be written back; nothing was undone.");
-    }
-  }
+  const std::string text = read_file(file);
+  // A claim whose run ended before it was written: nothing to undo.
+  if (strip(text).empty()) return 0;
+  SessionFile session = SessionFile::for_undo(file, text);
+  const std::vector<UndoStep> steps = session.plan_undo(ids, by_id);
 
   int count = 0;
   try {
-    for (std::size_t k = items.size(); k-- > 0;) {
-      Json& item = items[k];
-      if (marked_reverted(item)) continue;
-      const std::string id = item["id"].get<std::string>();
-      if (!wanted.empty() && !wanted.count(id)) continue;
-      const std::vector<std::size_t>& same = active_of.at(id);
-      if (same.back() != k) continue;  // handled with the oldest one
-      auto mark_reverted = [&] {
-        for (std::size_t i : same) items[i]["reverted"] = true;
-      };
-      auto found = by_id.find(id);
-      if (found == by_id.end()) {
-        log("skip  unknown tweak " + id, sink);
+    for (const UndoStep& step : steps) {
+      if (step.tweak == nullptr) {
+        log("skip  unknown tweak " + step.id, sink);
         continue;
       }
-      const Tweak& t = *found->second;
+      const Tweak& t = *step.tweak;
       if (!t.reversible()) {
         log("skip  " + t.name + " (one-way, cannot undo)", sink);
-        mark_reverted();
+        session.mark_reverted(step);
         continue;
       }
-      const Json& backups = item["backups"];
+      const Json& backups = session.backups(step);
       std::vector<std::string> warnings;
       std::size_t pairs = std::min(t.actions.size(), backups.size());
       for (std::size_t p = pairs; p-- > 0;) {
@@ -403,7 +353,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
           warnings.push_back(error_text(std::current_exception()));
         }
       }
-      mark_reverted();
+      session.mark_reverted(step);
       ++count;
       std::string line = "UNDO  " + t.name;
       if (!warnings.empty()) {
@@ -417,7 +367,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
     // Keep the marks of the reverts already made, so they are not redone,
     // and drop the listings those reverts may have made stale.
     try {
-      _save(file, data);
+      _save(file, session.record());
     } catch (...) {
     }
     try {
@@ -426,7 +376,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
     }
     throw;
   }
-  _save(file, data);
+  _save(file, session.record());
   b->invalidate();
   return count;
 }
@@ -436,22 +386,13 @@ int Engine::undo_tweaks(const std::vector<std::string>& ids, const Sink& sink) {
   int total = 0;
   if (left.empty()) return 0;
   writable_data_dir();
-  for (const Json& s : sessions()) {
-    auto items = s.find("items");
-    if (items == s.end() || !items->is_array()) {
-      throw std::runtime_error("Undo session " + s["_file"].get<std::string>() +
-                               " has no list of items");
-    }
+  for (const SessionFile& s : read_sessions()) {
     std::vector<std::string> hit;
-    for (const Json& item : *items) {
-      if (!item.is_object() || marked_reverted(item)) continue;
-      auto idp = item.find("id");
-      if (idp == item.end() || !idp->is_string()) continue;
-      std::string id = idp->get<std::string>();
-      if (left.count(id) && std::find(hit.begin(), hit.end(), id) == hit.end()) hit.push_back(id);
+    for (const std::string& id : s.active_ids()) {
+      if (left.count(id)) hit.push_back(id);
     }
     if (!hit.empty()) {
-      total += undo_session(path_from_utf8(s["_file"].get<std::string>()), hit, sink);
+      total += undo_session(s.file(), hit, sink);
       for (const auto& id : hit) left.erase(id);
     }
     if (left.empty()) break;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/restore_point.h"
+#include "engine/session_file.h"
 #include "engine/tweak.h"
 #include "sysaccess/backend.h"
 #include "sysaccess/system_info.h"
@@ -101,6 +102,12 @@ class Engine {
   // added. Bad files (nesting beyond JSON_MAX_DEPTH included) are left out;
   // none without the data folder.
   std::vector<Json> sessions() const;
+  // The same sessions as read, for the listings of both faces.
+  std::vector<SessionFile> read_sessions() const;
+  // The newest session file as read; none when there is no session file.
+  // Throws UnreadableNewestSession "The newest undo session <file> cannot be
+  // read. Nothing was undone." when that file is no readable session.
+  std::optional<SessionFile> newest_session() const;
 
   // Reverts the active items of one session file, newest first (only those of
   // `ids` when it is not empty), marks them reverted and rewrites the file.

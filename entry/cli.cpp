@@ -46,28 +46,6 @@ std::vector<std::string> split_ids(const std::string& text) {
 // A text option counts as given only when it holds something.
 bool given(const std::optional<std::string>& v) { return v && !v->empty(); }
 
-// Truth of a JSON member as the session files are read: absent, null, false,
-// zero, "" and empty lists or maps are false.
-bool truthy(const Json* v) {
-  if (v == nullptr || v->is_null()) return false;
-  if (v->is_boolean()) return v->get<bool>();
-  if (v->is_number()) return v->get<double>() != 0;
-  if (v->is_string() || v->is_array() || v->is_object()) return !v->empty();
-  return true;
-}
-
-const Json* member(const Json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-// A session file's value as one printable line.
-std::string text_of(const Json* v) {
-  if (v == nullptr) return "None";
-  return printable(v->is_string() ? v->get<std::string>() : v->dump());
-}
-
 std::string category_name(const std::string& cat) {
   auto it = CAT_NAMES.find(cat);
   return it == CAT_NAMES.end() ? cat : it->second;
@@ -82,46 +60,37 @@ std::vector<const Tweak*> pool_of(const Engine& e, const CliOptions& o) {
 }
 
 int list_sessions(Engine& e, const Sink& out) {
-  for (const Json& s : e.sessions()) {
-    const Json* items = member(s, "items");
-    std::size_t total = 0, active = 0;
-    if (items && items->is_array()) {
-      total = items->size();
-      for (const Json& item : *items) active += !truthy(member(item, "reverted"));
-    }
-    out("  " + text_of(member(s, "session")) + "  " + std::to_string(total) + " tweaks, " +
-        std::to_string(active) + " not undone");
+  for (const SessionFile& s : e.read_sessions()) {
+    out("  " + printable(s.id_as_written().value_or("None")) + "  " +
+        std::to_string(s.items().size()) + " tweaks, " + std::to_string(s.unmarked_count()) +
+        " not undone");
   }
   return EXIT_DONE;
 }
 
 int undo_one_session(Engine& e, const CliOptions& o, const Sink& out) {
-  const std::vector<Json> ss = e.sessions();
-  const auto files = o.undo_last ? e.session_files() : std::vector<std::filesystem::path>{};
-  const Json* picked = nullptr;
-  if (o.undo_last && !files.empty()) {
-    // The newest session is the one meant even when it cannot be read: the
-    // next older one is no stand-in for it.
-    const std::string newest = path_to_utf8(files.front());
-    if (ss.empty() || ss.front().at("_file").get<std::string>() != newest) {
-      out("The newest undo session " + newest + " cannot be read. Nothing was undone.");
+  std::optional<SessionFile> picked;
+  if (o.undo_last) {
+    try {
+      picked = e.newest_session();
+    } catch (const UnreadableNewestSession& refused) {
+      out(refused.what());
       return EXIT_REFUSED;
     }
-    picked = &ss.front();
-  } else if (given(o.undo)) {
-    for (const Json& s : ss) {
-      const Json* id = member(s, "session");
-      if (id && id->is_string() && id->get<std::string>() == *o.undo) {
-        picked = &s;
+  }
+  if (!picked && given(o.undo)) {
+    for (SessionFile& s : e.read_sessions()) {
+      if (s.id() == *o.undo) {
+        picked = std::move(s);
         break;
       }
     }
   }
-  if (picked == nullptr) {
+  if (!picked) {
     out("No such session.");
     return EXIT_REFUSED;
   }
-  const int n = e.undo_session(path_from_utf8(picked->at("_file").get<std::string>()), {}, out);
+  const int n = e.undo_session(picked->file(), {}, out);
   out("Undid " + std::to_string(n) + " tweaks. A restart may be needed.");
   return EXIT_DONE;
 }

@@ -18,25 +18,6 @@ namespace vantrel {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// Session files are read unchecked, so every key read here may be missing or
-// of another type; such a record still shows, with what it has.
-std::string text_of(const Json& obj, const char* key, const std::string& fallback) {
-  if (!obj.is_object()) return fallback;
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string()) return fallback;
-  return it->get<std::string>();
-}
-
-bool reverted(const Json& item) {
-  if (!item.is_object()) return false;
-  auto it = item.find("reverted");
-  return it != item.end() && it->is_boolean() && it->get<bool>();
-}
-
-}  // namespace
-
 SessionsDialog::SessionsDialog(MainWindow* parent, Engine& e)
     : QDialog(parent), engine(e), window_(parent) {
   setWindowTitle(u"Undo history"_s);
@@ -72,24 +53,23 @@ SessionsDialog::SessionsDialog(MainWindow* parent, Engine& e)
 
 void SessionsDialog::fill() {
   tree->clear();
-  for (const Json& s : engine.sessions()) {
-    const std::string file = text_of(s, "_file", "");
-    static const Json kNone = Json::array();
-    auto items_it = s.find("items");
-    const Json& items = (items_it != s.end() && items_it->is_array()) ? *items_it : kNone;
-    std::size_t active = 0;
-    for (const Json& it : items) active += reverted(it) ? 0 : 1;
+  // A record that is odd (hand-edited, or of another version) still shows,
+  // with what it has.
+  for (const SessionFile& s : engine.read_sessions()) {
+    const std::string file = path_to_utf8(s.file());
+    const std::vector<SessionItem>& items = s.items();
+    const std::size_t active = s.active_count();
 
     auto* top = new QTreeWidgetItem;
-    top->setText(
-        0, qs(text_of(s, "session", "?") + "   (" + std::to_string(items.size()) + " tweaks)"));
+    top->setText(0,
+                 qs(s.id().value_or("?") + "   (" + std::to_string(items.size()) + " tweaks)"));
     top->setText(1, active == 0 ? u"all undone"_s : QString::number(active) + u" active"_s);
     top->setData(0, Qt::UserRole, QStringList{u"session"_s, qs(file)});
-    for (const Json& it : items) {
-      const std::string id = text_of(it, "id", "");
+    for (const SessionItem& it : items) {
+      const std::string id = it.id.value_or("");
       auto* child = new QTreeWidgetItem;
-      child->setText(0, qs(text_of(it, "name", id)));
-      child->setText(1, reverted(it) ? u"undone"_s : u"active"_s);
+      child->setText(0, qs(it.name.value_or(id)));
+      child->setText(1, it.reverted ? u"undone"_s : u"active"_s);
       child->setData(0, Qt::UserRole, QStringList{u"item"_s, qs(file), qs(id)});
       top->addChild(child);
     }

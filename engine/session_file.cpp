@@ -1,0 +1,192 @@
+#include "engine/session_file.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "sysaccess/json_text.h"
+#include "sysaccess/text_util.h"
+
+namespace vantrel {
+namespace {
+
+const Json* member(const Json& obj, const char* key) {
+  if (!obj.is_object()) return nullptr;
+  auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> text_member(const Json& obj, const char* key) {
+  const Json* v = member(obj, key);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+// Set in the loose sense: absent, null, false, zero and empty lists or maps
+// are not; any text is, even an empty one.
+bool set_loosely(const Json* v) {
+  if (v == nullptr || v->is_null()) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number()) return v->get<double>() != 0;
+  if (v->is_array() || v->is_object()) return !v->empty();
+  return true;
+}
+
+bool reverted(const Json& item) {
+  const Json* v = member(item, "reverted");
+  return v != nullptr && v->is_boolean() && v->get<bool>();
+}
+
+std::runtime_error no_items(const std::filesystem::path& file) {
+  return std::runtime_error("Undo session " + path_to_utf8(file) + " has no list of items");
+}
+
+}  // namespace
+
+std::string session_text(const Json& session) { return session.dump(1, ' ', true); }
+
+SessionFile::SessionFile(std::filesystem::path file, Json record)
+    : file_(std::move(file)), record_(std::move(record)) {
+  const Json* items = member(record_, "items");
+  has_items_ = items != nullptr && items->is_array();
+  if (!has_items_) return;
+  items_.reserve(items->size());
+  for (const Json& item : *items) {
+    items_.push_back({.id = text_member(item, "id"),
+                      .name = text_member(item, "name"),
+                      .reverted = reverted(item),
+                      .marked = set_loosely(member(item, "reverted"))});
+  }
+}
+
+std::optional<SessionFile> SessionFile::listed(std::filesystem::path file, std::string_view text) {
+  try {
+    Json record = parse_json(text);
+    if (!record.is_object()) return std::nullopt;
+    return SessionFile(std::move(file), std::move(record));
+  } catch (...) {
+    // An unreadable or foreign file is no session.
+    return std::nullopt;
+  }
+}
+
+SessionFile SessionFile::for_undo(std::filesystem::path file, std::string_view text) {
+  Json record;
+  try {
+    record = parse_json(text);
+  } catch (const Json::exception& e) {
+    throw std::runtime_error("Undo session " + path_to_utf8(file) +
+                             " is not valid JSON: " + e.what());
+  }
+  SessionFile session(std::move(file), std::move(record));
+  if (!session.has_items_) throw no_items(session.file_);
+  return session;
+}
+
+std::optional<std::string> SessionFile::id() const { return text_member(record_, "session"); }
+
+std::optional<std::string> SessionFile::id_as_written() const {
+  const Json* v = member(record_, "session");
+  if (v == nullptr) return std::nullopt;
+  return v->is_string() ? v->get<std::string>() : v->dump();
+}
+
+std::size_t SessionFile::active_count() const {
+  return static_cast<std::size_t>(std::count_if(
+      items_.begin(), items_.end(), [](const SessionItem& i) { return !i.reverted; }));
+}
+
+std::size_t SessionFile::unmarked_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(items_.begin(), items_.end(), [](const SessionItem& i) { return !i.marked; }));
+}
+
+std::vector<std::string> SessionFile::active_ids() const {
+  if (!has_items_) throw no_items(file_);
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  for (const SessionItem& item : items_) {
+    if (!item.reverted && item.id && seen.insert(*item.id).second) ids.push_back(*item.id);
+  }
+  return ids;
+}
+
+std::vector<UndoStep> SessionFile::plan_undo(
+    const std::vector<std::string>& ids, const std::map<std::string, const Tweak*>& by_id) const {
+  if (!has_items_) throw no_items(file_);
+  const std::string shown = path_to_utf8(file_);
+  const Json& items = record_.at("items");
+  const std::set<std::string> wanted(ids.begin(), ids.end());
+  // The active items of each id, newest first.
+  std::map<std::string, std::vector<std::size_t>> active_of;
+
+  // Every item the walk will act on is checked first, so a malformed one
+  // further down cannot leave the file out of step with reverts already made.
+  for (std::size_t k = items.size(); k-- > 0;) {
+    const Json& item = items[k];
+    auto bad = [&](const std::string& why) {
+      return std::runtime_error("Undo session " + shown + ": item " + std::to_string(k + 1) + " " +
+                                why);
+    };
+    if (!item.is_object()) throw bad("is not a record");
+    if (reverted(item)) continue;
+    auto idp = item.find("id");
+    if (idp == item.end() || !idp->is_string()) throw bad("has no tweak id");
+    const std::string id = idp->get<std::string>();
+    if (!wanted.empty() && !wanted.count(id)) continue;
+    active_of[id].push_back(k);
+    auto t = by_id.find(id);
+    if (t == by_id.end() || !t->second->reversible()) continue;
+    auto bk = item.find("backups");
+    if (bk == item.end() || !bk->is_array()) throw bad("has no list of backups");
+    for (const auto& rec : *bk) {
+      if (!rec.is_object()) throw bad("holds a backup that is not a record");
+    }
+  }
+  // The file is rewritten whole at the end, marks added: one that would grow
+  // past what the reader takes back (a hand-made file near that size,
+  // written out again with its indentation) would drop out of the listing
+  // with its items half undone, so it is refused before anything changes.
+  {
+    Json marked = record_;
+    for (const auto& [id, where] : active_of) {
+      if (!by_id.count(id)) continue;
+      for (std::size_t i : where) marked["items"][i]["reverted"] = true;
+    }
+    const std::string text = session_text(marked);
+    // Counted with a CR before every line end, as Windows writes it.
+    if (text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >
+        JSON_MAX_BYTES) {
+      throw std::runtime_error("Undo session " + shown +
+                               " is too large to be written back; nothing was undone.");
+    }
+  }
+
+  std::vector<UndoStep> steps;
+  for (auto& [id, where] : active_of) {
+    auto t = by_id.find(id);
+    steps.push_back({.id = id,
+                     .tweak = t == by_id.end() ? nullptr : t->second,
+                     .oldest = where.back(),
+                     .items = std::move(where)});
+  }
+  // Newest first, each id at the place of its oldest item.
+  std::sort(steps.begin(), steps.end(),
+            [](const UndoStep& x, const UndoStep& y) { return x.oldest > y.oldest; });
+  return steps;
+}
+
+const Json& SessionFile::backups(const UndoStep& step) const {
+  return record_.at("items").at(step.oldest).at("backups");
+}
+
+void SessionFile::mark_reverted(const UndoStep& step) {
+  Json& items = record_["items"];
+  for (std::size_t i : step.items) {
+    items[i]["reverted"] = true;
+    items_[i].reverted = true;
+    items_[i].marked = true;
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,123 @@
+#pragma once
+// An undo session file as the program reads it back: for the sessions that
+// the command line lists and the window's undo history shows, and for undo,
+// the only reader that changes it. Anyone who can write to the data folder
+// can edit these files, so every member may be missing or of another type:
+// a listing still shows such a record with what it has, while undo refuses
+// whatever it would act on before it changes anything.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/tweak.h"
+#include "sysaccess/backend.h"
+
+namespace vantrel {
+
+// One entry of a session's "items", as the listings show it.
+struct SessionItem {
+  // "id" and "name" when they are texts; none for anything else.
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  // "reverted" is true: undo passes over the item, the window shows it undone.
+  bool reverted = false;
+  // "reverted" holds anything that counts as set: true, a number other than
+  // 0, any text (an empty one too), a list or map that is not empty. The
+  // command line's listing
+  // counts such an item as undone; it differs from `reverted` only for a
+  // flag that is no boolean, which undo and the window take as not undone.
+  bool marked = false;
+};
+
+// One thing undo of a session does for one tweak id, found before anything
+// changes. A tweak is undone at most once per session, however often a
+// damaged or edited file lists it: with its oldest active item, the one that
+// holds the state from before the session, after which all of them count
+// as undone.
+struct UndoStep {
+  std::string id;
+  // The catalog's tweak of the id; null when the catalog no longer holds it.
+  const Tweak* tweak = nullptr;
+  // The oldest active item of the id, whose backups undo puts back.
+  std::size_t oldest = 0;
+  // Every active item of the id, marked reverted together.
+  std::vector<std::size_t> items;
+};
+
+// Raised for the newest session file when it cannot be read: what undo of
+// "the newest session" means is then unknown, and the next older one is no
+// stand-in for it. The message is ready to show.
+class UnreadableNewestSession : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The session file's text as written: the record as JSON with indent 1,
+// pure ASCII, line ends still "\n".
+std::string session_text(const Json& session);
+
+class SessionFile {
+ public:
+  // The session that `text`, read from `file`, holds, for a listing: none
+  // when the text is no JSON (nesting beyond JSON_MAX_DEPTH included) or no
+  // object. Never throws.
+  static std::optional<SessionFile> listed(std::filesystem::path file, std::string_view text);
+  // The same for undo, which needs the list of items: throws
+  // std::runtime_error "Undo session <file> is not valid JSON: <why>" and
+  // "Undo session <file> has no list of items".
+  static SessionFile for_undo(std::filesystem::path file, std::string_view text);
+
+  const std::filesystem::path& file() const { return file_; }
+  // The record as stored (with the marks made so far).
+  const Json& record() const { return record_; }
+  // Moves the record out; the file is then no use any more.
+  Json take_record() && { return std::move(record_); }
+
+  // "session" when it is a text.
+  std::optional<std::string> id() const;
+  // "session" as it is written: the text itself, or the JSON text of any
+  // other value; none when the record has none.
+  std::optional<std::string> id_as_written() const;
+  // The entries of "items" in file order; none when "items" is no list.
+  const std::vector<SessionItem>& items() const { return items_; }
+  // How many items are not `reverted`: what undo would still act on.
+  std::size_t active_count() const;
+  // How many items are not `marked`: what the command line lists as not undone.
+  std::size_t unmarked_count() const;
+
+  // The ids of the active items in order of first appearance, each once.
+  // Throws std::runtime_error "Undo session <file> has no list of items"
+  // when "items" is no list, as undo of the file would.
+  std::vector<std::string> active_ids() const;
+
+  // What undo does, newest first: the steps for the active items (only
+  // those of `ids` when it is not empty), checked against `by_id`. Throws
+  // std::runtime_error "... has no list of items" as active_ids does, and
+  // std::runtime_error naming the file and the item ("item <n> is not a
+  // record", "has no tweak id", "has no list of backups", "holds a backup
+  // that is not a record") for an item that undo would act on, and "... is
+  // too large to be written back; nothing was undone." when the file with
+  // its marks would grow past what the reader takes back.
+  std::vector<UndoStep> plan_undo(const std::vector<std::string>& ids,
+                                  const std::map<std::string, const Tweak*>& by_id) const;
+  // The stored backups of the step's oldest item, as plan_undo checked them.
+  const Json& backups(const UndoStep& step) const;
+  // Marks every item of the step reverted, in the record.
+  void mark_reverted(const UndoStep& step);
+
+ private:
+  SessionFile(std::filesystem::path file, Json record);
+
+  std::filesystem::path file_;
+  Json record_;
+  bool has_items_ = false;
+  std::vector<SessionItem> items_;
+};
+
+}  // namespace vantrel
