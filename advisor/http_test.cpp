@@ -18,7 +18,7 @@
 
 #include "advisor/http_client.h"
 #include "advisor/tls_test_support.h"
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "advisor/server.h"
 #include "testing/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "advisor/http_client.h"
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel {

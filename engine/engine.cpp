@@ -13,7 +13,7 @@
 
 #include "engine/engine_platform.h"
 #include "engine/preview_value.h"
-#include "sysaccess/json_text.h"
+#include "sysaccess/json_reader.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 
@@ -312,7 +312,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
   try {
     const std::string text = read_file(file);
     // A claim whose run ended before it was written: nothing to undo.
-    if (strip(text).empty()) return 0;
+    if (strip_ascii_space(text).empty()) return 0;
     data = parse_json(text);
   } catch (const Json::exception& e) {
     throw std::runtime_error("Undo session " + shown + " is not valid JSON: " + e.what());

@@ -74,6 +74,30 @@ TEST(Printable, LinesSplitAtLineFeedsOnly) {
 namespace vantrel {
 namespace {
 
+TEST(Printable, ReplacesControlsAndBrokenBytes) {
+  EXPECT_EQ(printable("a\x1b[2Jb\r\nc\x7f" "d\xC2\x9B" "e"), "a [2Jb  c d e");
+  EXPECT_EQ(printable("ok \xFF!"), "ok \xEF\xBF\xBD!");
+  EXPECT_EQ(valid_utf8("a\xC0\xAF" "b\xED\xA0\x80"),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(valid_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
+}
+
+TEST(PrintableText, KeepsLineBreaksAndTabsOnly) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Quota used up.\nTry tomorrow.", "Quota used up.\nTry tomorrow."},
+      {"a\tb\r\nc\n\n", "a\tb\r\nc\n\n"},
+      // A carriage return on its own would overwrite the line it ends.
+      {"ok\rforged", "ok forged"},
+      {"end\r", "end "},
+      {"a\x1b[2Jb\x7f" "c\xC2\x85" "d\xC2\x9B" "e\x0B" "f\x0C" "g", "a [2Jb c d e f g"},
+      {"\xFF\n", "\xEF\xBF\xBD\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable_text(c.in), c.out) << c.in;
+}
+
 TEST(PackageMatches, StarsLetterCaseAndTheWholeName) {
   struct Case {
     const char* pattern;
