@@ -1,5 +1,8 @@
 #include "sysaccess/text_util.h"
 
+#include <regex>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -96,6 +99,19 @@ TEST(PrintableText, KeepsLineBreaksAndTabsOnly) {
       {"\xFF\n", "\xEF\xBF\xBD\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(printable_text(c.in), c.out) << c.in;
+}
+
+// The simulated PC's new power schemes and the key backups' file names both
+// come from here: the undo checks want the 8-4-4-4-12 form, and a name must
+// not meet one made before.
+TEST(RandomUuid, VersionFourInItsTextForm) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    const std::string id = random_uuid();
+    EXPECT_TRUE(std::regex_match(id, form)) << id;
+    EXPECT_TRUE(seen.insert(id).second) << id;
+  }
 }
 
 TEST(PackageMatches, StarsLetterCaseAndTheWholeName) {
