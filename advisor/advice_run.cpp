@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "advisor/scan.h"
 #include "sysaccess/text_util.h"
 

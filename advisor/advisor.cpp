@@ -3,8 +3,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "catalog/catalog.h"
+#include "sysaccess/text_util.h"
 
 namespace vantrel {
 
@@ -75,7 +76,7 @@ std::string drop_fences(const std::string& text) {
 }
 
 std::string short_json(const Json& v) {
-  return cut_chars(printable(v.is_string() ? dump_json(v) : value_text(v)), 80);
+  return utf8_prefix(printable(v.is_string() ? dump_json(v) : value_text(v)), 80);
 }
 
 }  // namespace
@@ -119,12 +120,12 @@ Advice parse_reply(const std::string& text, const Engine& engine, const StatusMa
 
   auto member = [](const Json& o, const char* key) {
     auto it = o.find(key);
-    return it == o.end() ? std::string() : strip_space(value_text(*it));
+    return it == o.end() ? std::string() : strip_unicode_space(value_text(*it));
   };
 
   Advice adv;
   adv.source = "ai";
-  adv.summary = printable_text(cut_chars(member(obj, "summary"), 600));
+  adv.summary = printable_text(utf8_prefix(member(obj, "summary"), 600));
 
   auto picks = obj.find("picks");
   if (picks == obj.end() || !truthy(*picks)) return adv;
@@ -140,11 +141,11 @@ Advice parse_reply(const std::string& text, const Engine& engine, const StatusMa
     if (!seen.insert(id).second) continue;
     auto it = allowed.find(id);
     if (it == allowed.end()) {
-      adv.rejected.push_back(printable(cut_chars(id, MAX_REJECTED_ID)));
+      adv.rejected.push_back(printable(utf8_prefix(id, MAX_REJECTED_ID)));
       continue;
     }
-    adv.picks.push_back(Pick{id, printable_text(cut_chars(member(el, "why"), 240)), it->second->tier,
-                             it->second->name});
+    adv.picks.push_back(Pick{id, printable_text(utf8_prefix(member(el, "why"), 240)),
+                             it->second->tier, it->second->name});
     if (adv.picks.size() >= MAX_PICKS) break;
   }
   return adv;

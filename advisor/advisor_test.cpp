@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "advisor/test_tweaks.h"
 #include "testing/temp_dir.h"
 

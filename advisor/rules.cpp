@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "advisor/advisor.h"
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "sysaccess/text_util.h"
 
 namespace vantrel {

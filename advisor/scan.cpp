@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "advisor/word_chars.h"
 #include "sysaccess/text_util.h"
 
@@ -205,8 +205,8 @@ Json _scan(const MachineFacts& info, Backend& b, bool on_windows,
       }
     } else {
       // The output may come from a tool that was cut off mid-character.
-      std::string text = out.empty() ? "no output" : strip_space(clean_utf8(out));
-      f["scan_error"] = cut_chars(text, 200);
+      std::string text = out.empty() ? "no output" : strip_unicode_space(valid_utf8(out));
+      f["scan_error"] = utf8_prefix(text, 200);
     }
     f["software"] = software_groups(installed ? installed() : std::set<std::string>{});
   }

@@ -2,8 +2,9 @@
 
 #include <fstream>
 
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "sysaccess/system_info.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 #include "transport/http_client.h"
 
@@ -146,7 +147,7 @@ std::string ServerClient::ai_chat(const Json& messages, double timeout) const {
   }
   const Json& content = member("content");
   std::string text = truthy(content) ? value_text(content) : "";
-  text = strip_space(drop_think(text));
+  text = strip_unicode_space(drop_think(text));
   if (text.empty()) throw ServerError("Zephyl Chat sent back an empty answer.");
   return text;
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "testing/temp_dir.h"
 #include "transport/http_client.h"
 

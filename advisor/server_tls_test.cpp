@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 #include "advisor/server.h"
 #include "testing/temp_dir.h"
 #include "transport/tls_test_support.h"

@@ -13,7 +13,7 @@
 
 #include "engine/engine_platform.h"
 #include "engine/preview_value.h"
-#include "sysaccess/json_text.h"
+#include "sysaccess/json_reader.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 
@@ -326,7 +326,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
   writable_data_dir();
   const std::string text = read_file(file);
   // A claim whose run ended before it was written: nothing to undo.
-  if (strip(text).empty()) return 0;
+  if (strip_ascii_space(text).empty()) return 0;
   SessionFile session = SessionFile::for_undo(file, text);
   const std::vector<UndoStep> steps = session.plan_undo(ids, by_id);
 

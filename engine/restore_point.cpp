@@ -74,7 +74,8 @@ std::pair<bool, std::string> create_restore_point(Backend& b, const std::string&
     if (r.code == 0) {
       result = {true, "Restore point created."};
     } else {
-      result = {false, "Restore point failed: " + first + " / " + utf8_prefix(strip(r.out), 200)};
+      result = {false, "Restore point failed: " + first + " / " +
+                           utf8_prefix(strip_ascii_space(r.out), 200)};
     }
   }
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "sysaccess/json_text.h"
+#include "sysaccess/json_reader.h"
 #include "sysaccess/text_util.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 
 #include "engine/engine.h"
 #include "engine/test_support.h"
-#include "sysaccess/json_text.h"
+#include "sysaccess/json_reader.h"
 #include "testing/fault_backend.h"
 #include "testing/temp_dir.h"
 

@@ -24,19 +24,14 @@ void pad_into(std::string& line, const std::string& s, std::size_t width) {
   if (n < width) line.append(width - n, ' ');
 }
 
-std::string join(const std::vector<std::string>& parts, const std::string& sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
-  return out;
-}
-
 // The pieces of a comma-separated list, stripped, empty ones dropped.
 std::vector<std::string> split_ids(const std::string& text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
-    std::string piece = strip(text.substr(start, comma == std::string::npos ? comma : comma - start));
+    std::string piece =
+        strip_ascii_space(text.substr(start, comma == std::string::npos ? comma : comma - start));
     if (!piece.empty()) out.push_back(std::move(piece));
     if (comma == std::string::npos) return out;
     start = comma + 1;

@@ -14,12 +14,6 @@ namespace {
 constexpr std::size_t kWidth = 78;
 constexpr std::size_t kHelpColumn = 24;
 
-std::string join(const std::vector<std::string>& parts, const std::string& sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
-  return out;
-}
-
 // What the help shows after the option's name: its value, or its choices.
 std::string shown_value(const OptionSpec& o) {
   if (o.kind != OptionSpec::Kind::Value) return "";
@@ -73,6 +67,12 @@ bool looks_like_option(const std::string& a) {
 std::string in_quotes(const std::string& s) { return "'" + s + "'"; }
 
 }  // namespace
+
+std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+  return out;
+}
 
 std::string OptionParser::format_usage() const {
   const std::string lead = "usage: " + prog + " ";

@@ -88,4 +88,8 @@ class OptionParser {
 // option table; the preset choices come from the catalog's PRESETS.
 OptionParser build_parser();
 
+// `parts` with `sep` between each two: the lists in the help and in the
+// command line's messages.
+std::string join(const std::vector<std::string>& parts, const std::string& sep);
+
 }  // namespace vantrel

@@ -6,87 +6,18 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "sysaccess/json_text.h"
+#include "sysaccess/json_reader.h"
 #include "sysaccess/text_util.h"
 
 namespace vantrel {
 
 namespace {
-
-// One code point read from UTF-8; len 0 when the bytes at `i` are no UTF-8.
-struct CodePoint {
-  char32_t cp = 0;
-  std::size_t len = 0;
-};
-
-CodePoint decode_utf8(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len;
-  char32_t cp;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {};
-  }
-  if (i + len > s.size()) return {};
-  for (std::size_t k = 1; k < len; ++k) {
-    unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return {};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-  return {cp, len};
-}
-
-// Every mapping here stays within one UTF-8 length class.
-char32_t lower_cp(char32_t c) {
-  auto even_pair = [](char32_t c) { return (c % 2 == 0) ? c + 1 : c; };
-  auto odd_pair = [](char32_t c) { return (c % 2 == 1) ? c + 1 : c; };
-  if (c >= 'A' && c <= 'Z') return c + 0x20;
-  if (c < 0xC0) return c;
-  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
-  if (c >= 0x100 && c <= 0x12F) return even_pair(c);
-  if (c >= 0x132 && c <= 0x137) return even_pair(c);
-  if (c >= 0x139 && c <= 0x148) return odd_pair(c);
-  if (c >= 0x14A && c <= 0x177) return even_pair(c);
-  if (c == 0x178) return 0xFF;
-  if (c >= 0x179 && c <= 0x17E) return odd_pair(c);
-  if (c >= 0x1CD && c <= 0x1DC) return odd_pair(c);
-  if (c >= 0x1DE && c <= 0x1EF) return even_pair(c);
-  if (c >= 0x1F8 && c <= 0x21F) return even_pair(c);
-  if (c >= 0x222 && c <= 0x233) return even_pair(c);
-  if (c == 0x386) return 0x3AC;
-  if (c >= 0x388 && c <= 0x38A) return c + 37;
-  if (c == 0x38C) return 0x3CC;
-  if (c == 0x38E || c == 0x38F) return c + 63;
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-  if (c >= 0x460 && c <= 0x481) return even_pair(c);
-  if (c >= 0x48A && c <= 0x4BF) return even_pair(c);
-  if (c == 0x4C0) return 0x4CF;
-  if (c >= 0x4C1 && c <= 0x4CE) return odd_pair(c);
-  if (c >= 0x4D0 && c <= 0x52F) return even_pair(c);
-  if (c >= 0x531 && c <= 0x556) return c + 0x30;
-  if (c >= 0x1E00 && c <= 0x1E95) return even_pair(c);
-  if (c >= 0x1EA0 && c <= 0x1EFF) return even_pair(c);
-  if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
-  return c;
-}
 
 // The snapshot layout: one line, ", " and ": " separators, pure ASCII.
 void write_string(const std::string& s, std::string& out) {
@@ -201,25 +132,6 @@ std::error_code last_error() {
 }
 
 }  // namespace
-
-std::string fold_case(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    CodePoint c = decode_utf8(text, i);
-    if (c.len == 0) {
-      out += text[i++];
-      continue;
-    }
-    if (c.len == 1) {
-      out += static_cast<char>(lower_cp(c.cp));
-    } else {
-      encode_utf8(lower_cp(c.cp), out);
-    }
-    i += c.len;
-  }
-  return out;
-}
 
 SimBackend::SimBackend(const std::optional<SimSeed>& seed) {
   if (!seed) return;
@@ -581,15 +493,6 @@ std::uint64_t parse_index(const std::string& digits) {
   return v;
 }
 
-std::string new_guid() {
-  thread_local std::mt19937_64 gen{std::random_device{}()};
-  std::uint64_t hi = gen(), lo = gen();
-  hi = (hi & 0xFFFFFFFFFFFF0FFFull) | 0x0000000000004000ull;  // version 4
-  lo = (lo & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;  // RFC 4122 variant
-  return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", hi >> 32, (hi >> 16) & 0xFFFF,
-                     hi & 0xFFFF, lo >> 48, lo & 0xFFFFFFFFFFFFull);
-}
-
 // The package pattern of the first "Get-AppxPackage -Name '<pattern>'" that
 // "Remove-AppxPackage" follows on the same line. Matched by hand: a regular
 // expression here recurses once per character and overflows the stack on the
@@ -682,7 +585,7 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
     }
   }
   if (word_after(low, "powercfg /duplicatescheme ")) {
-    std::string guid = new_guid();
+    std::string guid = random_uuid();
     schemes[guid] = "copy";
     return {0, "Power Scheme GUID: " + guid + "  (Ultimate Performance)"};
   }

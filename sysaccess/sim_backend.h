@@ -37,12 +37,6 @@ struct SimKey {
   std::vector<std::pair<std::string, Value>> values;
 };
 
-// Lower-cases every letter the simulated PC folds: ASCII and the common
-// Latin, Greek, Cyrillic and Armenian letters, each to a letter of the same
-// UTF-8 length (so offsets into the folded text fit the original). Bytes that
-// are no UTF-8 stay as they are.
-std::string fold_case(std::string_view text);
-
 class SimBackend : public Backend {
  public:
   static constexpr const char* BALANCED = "381b4222-f694-41f0-9685-ff5bb260df2e";
@@ -51,9 +45,9 @@ class SimBackend : public Backend {
 
   bool sim() const override { return true; }
 
-  // The normalised key path: every letter lower-cased (ASCII and the common
-  // alphabets, one fold used everywhere, byte length kept), trailing
-  // backslashes removed, nothing else changed.
+  // The normalised key path: every letter lower-cased by fold_case (ASCII and
+  // the common alphabets, byte length kept), trailing backslashes removed,
+  // nothing else changed.
   static std::string _k(const std::string& path);
 
   bool key_exists(const std::string& path) override;

@@ -1,6 +1,7 @@
 #include "sysaccess/text_util.h"
 
 #include <cstdint>
+#include <random>
 
 namespace vantrel {
 namespace {
@@ -35,7 +36,69 @@ std::size_t decode(const std::string& s, std::size_t i, char32_t& cp) {
   return len;
 }
 
+// Every mapping here stays within one UTF-8 length class.
+char32_t lower_cp(char32_t c) {
+  auto even_pair = [](char32_t c) { return (c % 2 == 0) ? c + 1 : c; };
+  auto odd_pair = [](char32_t c) { return (c % 2 == 1) ? c + 1 : c; };
+  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+  if (c >= 0x100 && c <= 0x12F) return even_pair(c);
+  if (c >= 0x132 && c <= 0x137) return even_pair(c);
+  if (c >= 0x139 && c <= 0x148) return odd_pair(c);
+  if (c >= 0x14A && c <= 0x177) return even_pair(c);
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x179 && c <= 0x17E) return odd_pair(c);
+  if (c >= 0x1CD && c <= 0x1DC) return odd_pair(c);
+  if (c >= 0x1DE && c <= 0x1EF) return even_pair(c);
+  if (c >= 0x1F8 && c <= 0x21F) return even_pair(c);
+  if (c >= 0x222 && c <= 0x233) return even_pair(c);
+  if (c == 0x386) return 0x3AC;
+  if (c >= 0x388 && c <= 0x38A) return c + 37;
+  if (c == 0x38C) return 0x3CC;
+  if (c == 0x38E || c == 0x38F) return c + 63;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x460 && c <= 0x481) return even_pair(c);
+  if (c >= 0x48A && c <= 0x4BF) return even_pair(c);
+  if (c == 0x4C0) return 0x4CF;
+  if (c >= 0x4C1 && c <= 0x4CE) return odd_pair(c);
+  if (c >= 0x4D0 && c <= 0x52F) return even_pair(c);
+  if (c >= 0x531 && c <= 0x556) return c + 0x30;
+  if (c >= 0x1E00 && c <= 0x1E95) return even_pair(c);
+  if (c >= 0x1EA0 && c <= 0x1EFF) return even_pair(c);
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
+  return c;
+}
+
 }  // namespace
+
+CodePoint decode_utf8(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t len;
+  char32_t cp;
+  char32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return {};
+  }
+  if (i + len > s.size()) return {};
+  for (std::size_t k = 1; k < len; ++k) {
+    unsigned char b = byte(i + k);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {cp, len};
+}
 
 std::string valid_utf8(const std::string& s) {
   auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
@@ -144,12 +207,12 @@ std::u16string utf16_prefix(const std::string& s, std::size_t units) {
   return out;
 }
 
-std::string strip(const std::string& s) {
-  static constexpr const char* kSpace = " \t\n\r\v\f";
+std::string strip_ascii_space(std::string_view s) {
+  static constexpr std::string_view kSpace = " \t\n\r\v\f";
   auto first = s.find_first_not_of(kSpace);
-  if (first == std::string::npos) return "";
+  if (first == std::string_view::npos) return "";
   auto last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
+  return std::string(s.substr(first, last - first + 1));
 }
 
 std::string ascii_lower(std::string s) {
@@ -157,6 +220,25 @@ std::string ascii_lower(std::string s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return s;
+}
+
+std::string fold_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    CodePoint c = decode_utf8(text, i);
+    if (c.len == 0) {
+      out += text[i++];
+      continue;
+    }
+    if (c.len == 1) {
+      out += static_cast<char>(lower_cp(c.cp));
+    } else {
+      encode_utf8(lower_cp(c.cp), out);
+    }
+    i += c.len;
+  }
+  return out;
 }
 
 std::string path_to_utf8(const std::filesystem::path& p) {
@@ -184,6 +266,27 @@ void encode_utf8(char32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// Straight from the system's random source each time: backup files are named
+// by it and must not meet a name of an earlier run.
+std::string random_uuid() {
+  std::random_device rd;
+  std::uint8_t bytes[16];
+  for (int i = 0; i < 16; i += 4) {
+    const std::uint32_t r = rd();
+    for (int k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(r >> (8 * k));
+  }
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0xF];
+  }
+  return out;
 }
 
 std::string error_text(const std::exception_ptr& e) {

@@ -11,15 +11,32 @@
 
 namespace vantrel {
 
+// One code point read from UTF-8; len 0 when the bytes at `i` are no
+// well-formed sequence (overlong forms, surrogates and code points beyond
+// U+10FFFF included, or cut short).
+struct CodePoint {
+  char32_t cp = 0;
+  std::size_t len = 0;
+};
+// The code point that begins at `s[i]` (`i` < `s.size()`).
+CodePoint decode_utf8(std::string_view s, std::size_t i);
+
 // The first `n` code points of `s` (a broken sequence counts as one byte).
 std::string utf8_prefix(const std::string& s, std::size_t n);
 // `s` as UTF-16, cut to at most `units` code units without splitting a
 // surrogate pair; broken UTF-8 becomes U+FFFD.
 std::u16string utf16_prefix(const std::string& s, std::size_t units);
-// `s` without ASCII white space at both ends.
-std::string strip(const std::string& s);
+// `s` without ASCII white space at both ends (blank, tab, line feed,
+// carriage return, vertical tab, form feed).
+std::string strip_ascii_space(std::string_view s);
 // ASCII lower case.
 std::string ascii_lower(std::string s);
+// Lower-cases every letter of ASCII and of the common Latin, Greek, Cyrillic
+// and Armenian alphabets, each to a letter of the same UTF-8 length (so
+// offsets into the folded text fit the original). Bytes that are no UTF-8
+// stay as they are. The one fold for names that compare without regard to
+// letter case: registry paths and value names, services, power schemes.
+std::string fold_case(std::string_view text);
 
 std::string path_to_utf8(const std::filesystem::path& p);
 std::filesystem::path path_from_utf8(const std::string& s);
@@ -51,6 +68,9 @@ std::vector<std::string> printable_lines(const std::string& s);
 
 // Appends the UTF-8 form of the code point `cp` (at most U+10FFFF).
 void encode_utf8(char32_t cp, std::string& out);
+
+// A fresh random (version 4) UUID: 8-4-4-4-12 lower-case hexadecimal digits.
+std::string random_uuid();
 
 // The message of a caught error, "unknown error" for one that is no
 // std::exception.

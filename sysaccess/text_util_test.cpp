@@ -1,5 +1,8 @@
 #include "sysaccess/text_util.h"
 
+#include <regex>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -73,6 +76,43 @@ TEST(Printable, LinesSplitAtLineFeedsOnly) {
 
 namespace vantrel {
 namespace {
+
+TEST(Printable, ReplacesControlsAndBrokenBytes) {
+  EXPECT_EQ(printable("a\x1b[2Jb\r\nc\x7f" "d\xC2\x9B" "e"), "a [2Jb  c d e");
+  EXPECT_EQ(printable("ok \xFF!"), "ok \xEF\xBF\xBD!");
+  EXPECT_EQ(valid_utf8("a\xC0\xAF" "b\xED\xA0\x80"),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(valid_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
+}
+
+TEST(PrintableText, KeepsLineBreaksAndTabsOnly) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Quota used up.\nTry tomorrow.", "Quota used up.\nTry tomorrow."},
+      {"a\tb\r\nc\n\n", "a\tb\r\nc\n\n"},
+      // A carriage return on its own would overwrite the line it ends.
+      {"ok\rforged", "ok forged"},
+      {"end\r", "end "},
+      {"a\x1b[2Jb\x7f" "c\xC2\x85" "d\xC2\x9B" "e\x0B" "f\x0C" "g", "a [2Jb c d e f g"},
+      {"\xFF\n", "\xEF\xBF\xBD\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable_text(c.in), c.out) << c.in;
+}
+
+// The simulated PC's new power schemes and the key backups' file names both
+// come from here: the undo checks want the 8-4-4-4-12 form, and a name must
+// not meet one made before.
+TEST(RandomUuid, VersionFourInItsTextForm) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    const std::string id = random_uuid();
+    EXPECT_TRUE(std::regex_match(id, form)) << id;
+    EXPECT_TRUE(seen.insert(id).second) << id;
+  }
+}
 
 TEST(PackageMatches, StarsLetterCaseAndTheWholeName) {
   struct Case {

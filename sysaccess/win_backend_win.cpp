@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "sysaccess/reg_export.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/win_process.h"
 #include "sysaccess/win_util.h"
 
@@ -450,19 +451,6 @@ void WinBackend::invalidate() {
   _features.reset();
 }
 
-}  // namespace vantrel
-
-namespace vantrel {
-
-namespace {
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-}  // namespace
-
 CmdResult WinBackend::run(const Command& cmd, double timeout) { return opt_.start(cmd, timeout); }
 
 CmdResult WinBackend::ps(const std::string& script, double timeout) {
@@ -479,7 +467,7 @@ std::string WinBackend::_reg_exe_path(const std::string& path) {
 void WinBackend::export_key(const std::string& path, const std::filesystem::path& file) {
   CmdResult r = run(Command::list(
       {opt_.reg_exe, "export", _reg_exe_path(path), win::narrow(file.wstring()), "/y", "/reg:64"}));
-  if (r.code != 0) throw BackendError("reg export failed: " + trim(r.out));
+  if (r.code != 0) throw BackendError("reg export failed: " + strip_ascii_space(r.out));
 }
 
 std::vector<std::string> WinBackend::exported_keys(const std::filesystem::path& file) {
@@ -489,7 +477,7 @@ std::vector<std::string> WinBackend::exported_keys(const std::filesystem::path& 
 void WinBackend::import_file(const std::filesystem::path& file) {
   CmdResult r =
       run(Command::list({opt_.reg_exe, "import", win::narrow(file.wstring()), "/reg:64"}));
-  if (r.code != 0) throw BackendError("reg import failed: " + trim(r.out));
+  if (r.code != 0) throw BackendError("reg import failed: " + strip_ascii_space(r.out));
 }
 
 std::set<std::string> WinBackend::appx_names(bool refresh) {
@@ -501,7 +489,7 @@ std::set<std::string> WinBackend::appx_names(bool refresh) {
       while (start <= r.out.size()) {
         std::size_t end = r.out.find('\n', start);
         if (end == std::string::npos) end = r.out.size();
-        std::string line = trim(r.out.substr(start, end - start));
+        std::string line = strip_ascii_space(r.out.substr(start, end - start));
         if (!line.empty()) names.insert(line);
         start = end + 1;
       }
@@ -522,7 +510,7 @@ std::map<std::string, std::string> WinBackend::features(bool refresh) {
       while (start <= r.out.size()) {
         std::size_t end = r.out.find('\n', start);
         if (end == std::string::npos) end = r.out.size();
-        std::string line = trim(r.out.substr(start, end - start));
+        std::string line = strip_ascii_space(r.out.substr(start, end - start));
         if (auto eq = line.find('='); eq != std::string::npos) {
           feats[line.substr(0, eq)] = line.substr(eq + 1);
         }

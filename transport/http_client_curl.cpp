@@ -169,7 +169,9 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   hop->last = SteadyClock::now();
   const std::string line = ascii_lower(std::string(data, size * n));
   const std::string name = "content-encoding:";
-  if (line.rfind(name, 0) == 0 && strip(line.substr(name.size())) != "identity") hop->coded = true;
+  if (line.rfind(name, 0) == 0 && strip_ascii_space(line.substr(name.size())) != "identity") {
+    hop->coded = true;
+  }
   return size * n;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sysaccess/text_util.h"
 #include "tweakactions/substitute.h"
-#include "tweakactions/text_util.h"
 
 namespace vantrel {
 
@@ -18,7 +18,7 @@ std::string seconds(double t) {
 }
 
 std::string output_part(const CmdResult& r) {
-  return detail::cut_code_points(detail::trim(r.out), 300);
+  return utf8_prefix(strip_ascii_space(r.out), 300);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ double timeout_for(std::string_view command) {
   if (const auto slash = word.find_last_of("\\/"); slash != std::string_view::npos) {
     word.remove_prefix(slash + 1);
   }
-  std::string name = detail::lower(word);
+  std::string name = fold_case(word);
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
     name.resize(name.size() - 4);
   for (const char* slow : {"sfc", "dism", "compact", "chkdsk"}) {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "sysaccess/sim_backend.h"
-#include "tweakactions/text_util.h"
+#include "sysaccess/text_util.h"
 
 namespace vantrel {
 
@@ -23,8 +23,8 @@ std::string join_path(std::initializer_list<std::string> parts) {
 std::vector<std::string> parts_of(const fs::path& p) {
   std::vector<std::string> out;
   for (const auto& part : p) {
-    const std::string s = detail::path_to_utf8(part);
-    if (!s.empty()) out.push_back(detail::lower(s));
+    const std::string s = path_to_utf8(part);
+    if (!s.empty()) out.push_back(fold_case(s));
   }
   return out;
 }
@@ -74,7 +74,7 @@ std::optional<std::string> _refusal(const fs::path& dir, SystemOps& ops) {
   auto guard = [&](const char* var, const std::string& what) {
     auto v = ops.env(var);
     if (!v || v->empty()) return;
-    const fs::path p = tidy(detail::path_from_utf8(*v));
+    const fs::path p = tidy(path_from_utf8(*v));
     if (!p.is_absolute()) return;
     guarded.push_back({parts_of(p), what});
     if (auto final = ops.resolve(p)) guarded.push_back({parts_of(tidy(*final)), what});
@@ -89,7 +89,7 @@ std::optional<std::string> _refusal(const fs::path& dir, SystemOps& ops) {
   guard("USERPROFILE", "a user profile folder");
   std::vector<std::vector<std::string>> profiles;  // the profiles folder, as written and resolved
   if (auto up = ops.env("USERPROFILE"); up && !up->empty()) {
-    const fs::path p = tidy(detail::path_from_utf8(*up));
+    const fs::path p = tidy(path_from_utf8(*up));
     if (p.is_absolute() && p.has_parent_path()) {
       profiles.push_back(parts_of(p.parent_path()));
       if (auto final = ops.resolve(p.parent_path())) profiles.push_back(parts_of(tidy(*final)));
@@ -138,7 +138,7 @@ std::pair<std::uint64_t, std::uint64_t> _wipe_path(const fs::path& dir, SystemOp
 
 std::pair<std::uint64_t, std::uint64_t> _wipe_dir_contents(const std::string& folder,
                                                            SystemOps& ops) {
-  return _wipe_path(detail::path_from_utf8(expand_vars(folder, ops)), ops);
+  return _wipe_path(path_from_utf8(expand_vars(folder, ops)), ops);
 }
 
 namespace {
@@ -147,7 +147,7 @@ namespace {
 std::pair<std::uint64_t, std::uint64_t> guarded_wipe(const fs::path& dir, SystemOps& ops,
                                                      std::vector<std::string>& refused) {
   if (auto why = _refusal(dir, ops)) {
-    refused.push_back(detail::path_to_utf8(dir) + " (" + *why + ")");
+    refused.push_back(path_to_utf8(dir) + " (" + *why + ")");
     return {0, 0};
   }
   return _wipe_path(dir, ops);
@@ -176,9 +176,9 @@ std::string job_clear_temp(Backend& b, const MachineFacts&, SystemOps& ops) {
   };
   // The TEMP value is already the environment's expansion: taken literally.
   if (auto temp = ops.env("TEMP"); temp && !temp->empty()) {
-    add(guarded_wipe(detail::path_from_utf8(*temp), ops, refused));
+    add(guarded_wipe(path_from_utf8(*temp), ops, refused));
   }
-  add(guarded_wipe(detail::path_from_utf8(expand_vars(join_path({"%SystemRoot%", "Temp"}), ops)),
+  add(guarded_wipe(path_from_utf8(expand_vars(join_path({"%SystemRoot%", "Temp"}), ops)),
                    ops, refused));
   return "freed " + std::to_string(_mb(freed)) + " MB, " + std::to_string(failed) +
          " items in use were skipped" + refusal_note(refused);
@@ -199,7 +199,7 @@ std::string job_clear_wu_cache(Backend& b, const MachineFacts&, SystemOps& ops) 
     b.run(Command::list({"net", "start", "wuauserv"}));
   };
   try {
-    r = guarded_wipe(detail::path_from_utf8(expand_vars(
+    r = guarded_wipe(path_from_utf8(expand_vars(
                          join_path({"%SystemRoot%", "SoftwareDistribution", "Download"}), ops)),
                      ops, refused);
   } catch (...) {
@@ -216,7 +216,7 @@ std::string job_clear_thumbs(Backend& b, const MachineFacts& ctx) {
 
 std::string job_clear_thumbs(Backend& b, const MachineFacts&, SystemOps& ops) {
   if (b.sim()) return "sim";
-  const fs::path dir = detail::path_from_utf8(
+  const fs::path dir = path_from_utf8(
       expand_vars(join_path({"%LOCALAPPDATA%", "Microsoft", "Windows", "Explorer"}), ops));
   std::vector<fs::path> entries;
   try {
@@ -226,7 +226,7 @@ std::string job_clear_thumbs(Backend& b, const MachineFacts&, SystemOps& ops) {
   }
   std::uint64_t removed = 0;
   for (const auto& e : entries) {
-    if (!wildcard_match("thumbcache_*.db", detail::path_to_utf8(e.filename()))) continue;
+    if (!wildcard_match("thumbcache_*.db", path_to_utf8(e.filename()))) continue;
     try {
       ops.remove_entry(e);
       ++removed;
@@ -247,7 +247,7 @@ std::string job_clear_event_logs(Backend& b, const MachineFacts&) {
   while (start < out.size()) {
     std::size_t end = out.find_first_of("\r\n", start);
     if (end == std::string::npos) end = out.size();
-    const std::string name = detail::trim(out.substr(start, end - start));
+    const std::string name = strip_ascii_space(out.substr(start, end - start));
     start = end + 1;
     if (name.empty()) continue;
     const CmdResult r = b.run(Command::list({"wevtutil", "cl", name}));

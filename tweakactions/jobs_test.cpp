@@ -6,9 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "sysaccess/text_util.h"
 #include "testing/temp_dir.h"
 #include "tweakactions/action_test_support.h"
-#include "tweakactions/text_util.h"
+#include "tweakactions/record_checks.h"
 
 namespace vantrel {
 namespace {
@@ -30,7 +31,7 @@ void write_file(const fs::path& p, std::uint64_t size) {
   out << std::string(static_cast<std::size_t>(size), 'x');
 }
 
-std::string u8(const fs::path& p) { return detail::path_to_utf8(p); }
+std::string u8(const fs::path& p) { return path_to_utf8(p); }
 
 // The platform's file operations with a test's own environment, and files
 // whose removal fails as if they were in use.

@@ -2,7 +2,7 @@
 
 #include "sysaccess/text_util.h"
 #include "tweakactions/command_actions.h"
-#include "tweakactions/text_util.h"
+#include "tweakactions/record_checks.h"
 
 namespace vantrel {
 
@@ -51,7 +51,7 @@ std::optional<std::string> Feature::_state(Backend& b) const {
 }
 
 namespace {
-bool is_on(const std::string& state) { return detail::lower(state).rfind("enabled", 0) == 0; }
+bool is_on(const std::string& state) { return fold_case(state).rfind("enabled", 0) == 0; }
 }  // namespace
 
 Check Feature::check(Backend& b, const MachineFacts&) const {
@@ -74,7 +74,7 @@ void Feature::_do(Backend& b, bool on) const {
       MAINTENANCE_TIMEOUT);
   if (r.timed_out || (r.code != 0 && r.code != 3010)) {
     throw BackendError("DISM " + verb + " " + name + " failed (" + std::to_string(r.code) +
-                       "): " + detail::cut_code_points(detail::trim(r.out), 300));
+                       "): " + utf8_prefix(strip_ascii_space(r.out), 300));
   }
 }
 

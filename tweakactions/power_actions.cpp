@@ -4,7 +4,8 @@
 #include <regex>
 #include <string_view>
 
-#include "tweakactions/text_util.h"
+#include "sysaccess/text_util.h"
+#include "tweakactions/record_checks.h"
 
 namespace vantrel {
 
@@ -21,7 +22,7 @@ const std::regex& guid_rx() {
 std::optional<std::string> first_guid(const std::string& text) {
   std::smatch m;
   if (!std::regex_search(text, m, guid_rx())) return std::nullopt;
-  return detail::lower(m[0].str());
+  return fold_case(m[0].str());
 }
 
 // Record texts end up on a command line that the command interpreter reads,
@@ -56,7 +57,7 @@ bool is_builtin_plan(const std::string& guid) {
       "e9a42b02-d5df-448d-aa00-03f14749eb61",
   };
   for (const char* b : kBuiltin) {
-    if (detail::lower(guid) == b) return true;
+    if (fold_case(guid) == b) return true;
   }
   return false;
 }
@@ -191,11 +192,11 @@ std::string PowerSetting::describe() const {
 // ---- PowerPlan ----
 
 PowerPlan::PowerPlan(const std::string& base_guid, std::string label_, bool duplicate_)
-    : base(detail::lower(base_guid)), label(std::move(label_)), duplicate(duplicate_) {}
+    : base(fold_case(base_guid)), label(std::move(label_)), duplicate(duplicate_) {}
 
 Check PowerPlan::check(Backend& b, const MachineFacts&) const {
-  const std::string out = detail::lower(b.run("powercfg /getactivescheme").out);
-  if (out.find(detail::lower(label)) != std::string::npos) return Check::Applied;
+  const std::string out = fold_case(b.run("powercfg /getactivescheme").out);
+  if (out.find(fold_case(label)) != std::string::npos) return Check::Applied;
   if (!duplicate && out.find(base) != std::string::npos) return Check::Applied;
   return Check::NotApplied;
 }
@@ -213,7 +214,7 @@ void PowerPlan::apply(Backend& b, const MachineFacts&, Record& bk) const {
     const auto copy = first_guid(r.out);
     if (r.code != 0 || !copy) {
       throw BackendError("Could not create the " + label +
-                         " plan: " + detail::cut_code_points(detail::trim(r.out), 200));
+                         " plan: " + utf8_prefix(strip_ascii_space(r.out), 200));
     }
     target = *copy;
     b.run("powercfg /changename " + target + " \"" + label + "\"");
@@ -248,11 +249,11 @@ void PowerPlan::revert(Backend& b, const MachineFacts&, const Record& bk) const 
     // Only the copying form ever makes a plan, and never one that was there
     // before: not the plan to switch back to, not the plan copied, not one
     // of Windows' own.
-    const std::string c = detail::lower(created);
+    const std::string c = fold_case(created);
     std::string why;
     if (!duplicate) {
       why = "this tweak switches plans and never creates one";
-    } else if (c == detail::lower(previous)) {
+    } else if (c == fold_case(previous)) {
       why = "it is also the plan to switch back to";
     } else if (c == base) {
       why = "it is the plan this tweak copies";

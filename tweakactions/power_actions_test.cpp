@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "sysaccess/text_util.h"
 #include "tweakactions/action_test_support.h"
-#include "tweakactions/text_util.h"
 
 namespace vantrel {
 namespace {
@@ -31,7 +31,7 @@ TEST(PowerSetting, ChangesBothSidesAndPutsThemBack) {
   p.apply(b, kCtx, bk);
   EXPECT_EQ(p.check(b, kCtx), Check::Applied);
   const auto key =
-      std::make_tuple(std::string(kBalanced), detail::lower(kSub), std::string(kSetting));
+      std::make_tuple(std::string(kBalanced), fold_case(kSub), std::string(kSetting));
   EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{0, 3}));
   EXPECT_EQ(reread(bk), bk);
   p.revert(b, kCtx, reread(bk));
@@ -49,7 +49,7 @@ TEST(PowerSetting, OneSideOnlyTouchesThatSide) {
   Record bk = p.backup(b, kCtx);
   EXPECT_EQ(bk["dc"], 80);
   const auto key =
-      std::make_tuple(std::string(kBalanced), detail::lower(kSub), std::string(kSetting));
+      std::make_tuple(std::string(kBalanced), fold_case(kSub), std::string(kSetting));
   const std::uint64_t old_ac = b.power.at(key)[0];
   EXPECT_EQ(bk["ac"], old_ac);
   ASSERT_NE(old_ac, 5u);

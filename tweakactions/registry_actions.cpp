@@ -1,12 +1,12 @@
 #include "tweakactions/registry_actions.h"
 
 #include <cctype>
-#include <random>
 #include <regex>
 #include <stdexcept>
 
+#include "sysaccess/text_util.h"
+#include "tweakactions/record_checks.h"
 #include "tweakactions/substitute.h"
-#include "tweakactions/text_util.h"
 
 namespace vantrel {
 
@@ -26,7 +26,7 @@ BigInt parse_int(const std::string& original) {
   auto fail = [&]() -> BigInt {
     throw std::invalid_argument("Not a whole number: '" + original + "'");
   };
-  const std::string s = detail::trim(original);
+  const std::string s = strip_ascii_space(original);
   std::size_t i = 0;
   BigInt out;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) out.negative = s[i++] == '-';
@@ -126,27 +126,8 @@ BigInt big(std::int64_t v) {
 bool same_value(const RegData& want, const RegData& have) {
   const auto* w = std::get_if<std::string>(&want);
   const auto* h = std::get_if<std::string>(&have);
-  if (w && h) return detail::lower(*w) == detail::lower(*h);
+  if (w && h) return fold_case(*w) == fold_case(*h);
   return want == have;
-}
-
-// A fresh version-4 UUID as 32 lower-case hexadecimal digits.
-std::string uuid4_hex() {
-  std::random_device rd;
-  std::uint8_t bytes[16];
-  for (int i = 0; i < 16; i += 4) {
-    const std::uint32_t r = rd();
-    for (int k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(r >> (8 * k));
-  }
-  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (auto b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-  return out;
 }
 
 std::string value_path(const std::string& path, const std::string& name) {
@@ -366,10 +347,12 @@ Record RegDelKey::backup(Backend& b, const MachineFacts&) const {
     r["existed"] = false;
     return r;
   }
-  const auto file = data_dir() / "backups" / ("key_" + uuid4_hex() + ".reg");
+  std::string id = random_uuid();  // named by its 32 hexadecimal digits
+  std::erase(id, '-');
+  const auto file = data_dir() / "backups" / ("key_" + id + ".reg");
   b.export_key(path, file);
   r["existed"] = true;
-  r["file"] = detail::path_to_utf8(file);
+  r["file"] = path_to_utf8(file);
   return r;
 }
 
@@ -382,8 +365,8 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
   auto ca = std::filesystem::weakly_canonical(a, ec1);
   auto cb = std::filesystem::weakly_canonical(b, ec2);
   if (ec1 || ec2) return false;
-  const std::string sa = detail::path_to_utf8(ca.lexically_normal());
-  const std::string sb = detail::path_to_utf8(cb.lexically_normal());
+  const std::string sa = path_to_utf8(ca.lexically_normal());
+  const std::string sb = path_to_utf8(cb.lexically_normal());
   return IS_WIN ? detail::iequal(sa, sb) : sa == sb;
 }
 
@@ -396,8 +379,8 @@ void RegDelKey::revert(Backend& b, const MachineFacts&, const Record& bk) const 
   const std::string file_text = bk["file"].get<std::string>();
   if (file_text.empty()) return;
   static const std::regex kName("key_[0-9a-f]{32}\\.reg");
-  const auto file = detail::path_from_utf8(file_text);
-  if (!std::regex_match(detail::path_to_utf8(file.filename()), kName) ||
+  const auto file = path_from_utf8(file_text);
+  if (!std::regex_match(path_to_utf8(file.filename()), kName) ||
       !same_folder(file.parent_path(), data_dir() / "backups")) {
     refuse_undo("the backup record for " + path + " names the file " + file_text +
                 ", which is not a key export in the data folder's backups; nothing was imported.");
@@ -442,10 +425,10 @@ RegEach::RegEach(std::string parent_, std::string name_, RegInput value_, std::s
 }
 
 std::vector<std::string> RegEach::_children(Backend& b) const {
-  const std::string want = detail::lower(prefix);
+  const std::string want = fold_case(prefix);
   std::vector<std::string> out;
   for (auto& sub : b.subkeys(parent)) {
-    if (detail::lower(sub).rfind(want, 0) == 0) out.push_back(sub);
+    if (fold_case(sub).rfind(want, 0) == 0) out.push_back(sub);
   }
   return out;
 }
@@ -500,7 +483,7 @@ void RegEach::revert(Backend& b, const MachineFacts& ctx, const Record& bk) cons
     // Only the subkeys the action covers: a planted entry for another child
     // of the parent would make undo write where apply never did.
     const std::string leaf = child.substr(child.find_last_of('\\') + 1);
-    if (detail::lower(leaf).rfind(detail::lower(prefix), 0) != 0) {
+    if (fold_case(leaf).rfind(fold_case(prefix), 0) != 0) {
       refuse_undo("the backup record for every subkey of " + parent + " names " + child +
                   ", whose name does not begin with " + prefix + "; nothing was changed.");
     }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sysaccess/text_util.h"
 #include "testing/temp_dir.h"
 #include "tweakactions/action_test_support.h"
-#include "tweakactions/text_util.h"
 
 namespace vantrel {
 namespace {
@@ -237,7 +237,7 @@ TEST(RegDelKey, ExportsBeforeDeletingAndImportsOnUndo) {
   ASSERT_EQ(bk.size(), 2u);
   EXPECT_EQ(bk.begin().key(), "existed");
   EXPECT_EQ(bk["existed"], true);
-  const std::filesystem::path file = detail::path_from_utf8(bk["file"].get<std::string>());
+  const std::filesystem::path file = path_from_utf8(bk["file"].get<std::string>());
   EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex("key_[0-9a-f]{32}\\.reg")));
   EXPECT_EQ(std::filesystem::canonical(file.parent_path()),
             std::filesystem::canonical(tmp.data() / "backups"));
@@ -355,7 +355,7 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
   auto planted = [&](const std::string& hex, const std::string& text) {
     const auto file = data_dir() / "backups" / ("key_" + hex + ".reg");
     std::ofstream(file, std::ios::binary) << text;
-    return detail::path_to_utf8(file);
+    return path_to_utf8(file);
   };
   const std::string run_key = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
   std::string run_export;
@@ -364,7 +364,7 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
     src.reg_set(run_key, "Evil", std::string(R"(C:\evil.exe)"), REG_SZ_T);
     const auto file = data_dir() / "backups" / "key_00000000000000000000000000000001.reg";
     src.export_key(run_key, file);
-    run_export = detail::path_to_utf8(file);
+    run_export = path_to_utf8(file);
   }
   const std::string path_elsewhere = planted(
       "00000000000000000000000000000002",
@@ -388,7 +388,7 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
     src.export_key(R"(HKCU\Software\Evil)",
                    data_dir() / "backups" / "key_0123456789ABCDEF0123456789ABCDEF.reg");
   }
-  const std::string in_backups_bad_name = detail::path_to_utf8(data_dir() / "backups" / "evil.reg");
+  const std::string in_backups_bad_name = path_to_utf8(data_dir() / "backups" / "evil.reg");
   struct Case {
     const char* what;
     std::shared_ptr<Action> action;
@@ -458,19 +458,19 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
       {"RegDelKey file outside the backups folder",
        std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
        Record{{"existed", true},
-              {"file", detail::path_to_utf8(outside / "key_0123456789abcdef0123456789abcdef.reg")}},
+              {"file", path_to_utf8(outside / "key_0123456789abcdef0123456789abcdef.reg")}},
        "not a key export"},
       {"RegDelKey file badly named", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
        Record{{"existed", true}, {"file", in_backups_bad_name}}, "not a key export"},
       {"RegDelKey file with capital digits", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
        Record{{"existed", true},
-              {"file", detail::path_to_utf8(data_dir() / "backups" /
+              {"file", path_to_utf8(data_dir() / "backups" /
                                             "key_0123456789ABCDEF0123456789ABCDEF.reg")}},
        "not a key export"},
       {"RegDelKey file reached through ..", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
        Record{
            {"existed", true},
-           {"file", detail::path_to_utf8(data_dir() / "backups" / ".." / ".." / ".." / "elsewhere" /
+           {"file", path_to_utf8(data_dir() / "backups" / ".." / ".." / ".." / "elsewhere" /
                                          "key_0123456789abcdef0123456789abcdef.reg")}},
        "not a key export"},
       {"RegDelKey export of another tree", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
@@ -540,7 +540,7 @@ TEST(RegistryUndoValidation, FittingRecordsStillWork) {
   const auto file = data_dir() / "backups" / "key_0123456789abcdef0123456789abcdef.reg";
   b.export_key(R"(hkcu\software\GONE)", file);
   b.key_delete_tree(gone);
-  RegDelKey(gone).revert(b, kCtx, Record{{"existed", true}, {"file", detail::path_to_utf8(file)}});
+  RegDelKey(gone).revert(b, kCtx, Record{{"existed", true}, {"file", path_to_utf8(file)}});
   EXPECT_EQ(registry_state(b), before);
 }
 

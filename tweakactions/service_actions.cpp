@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "tweakactions/text_util.h"
+#include "sysaccess/text_util.h"
+#include "tweakactions/record_checks.h"
 
 namespace vantrel {
 
@@ -141,7 +142,7 @@ void Task::apply(Backend& b, const MachineFacts&, Record& bk) const {
   if (!bk.is_object() || !bk.contains("enabled") || bk["enabled"].is_null()) return;
   const CmdResult r = b.run(change_text(path, enable));
   if (r.code != 0) {
-    const std::string out = detail::trim(r.out);
+    const std::string out = strip_ascii_space(r.out);
     throw BackendError(out.empty() ? "schtasks failed" : out);
   }
 }

@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "sysaccess/backend.h"
+#include "sysaccess/text_util.h"
 #include "tweakactions/system_ops.h"
-#include "tweakactions/text_util.h"
 
 #ifndef _WIN32
 extern char** environ;
@@ -18,10 +18,10 @@ std::optional<std::string> StdSystemOps::env(const std::string& name) {
   if (const char* v = std::getenv(name.c_str())) return std::string(v);
 #ifndef _WIN32
   // Windows compares variable names without regard to case; do the same.
-  const std::string want = detail::lower(name) + "=";
+  const std::string want = fold_case(name) + "=";
   for (char** e = environ; e && *e; ++e) {
     const std::string entry(*e);
-    if (detail::lower(entry.substr(0, want.size())) == want) return entry.substr(want.size());
+    if (fold_case(entry.substr(0, want.size())) == want) return entry.substr(want.size());
   }
 #endif
   return std::nullopt;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "advisor/json_text.h"
-#include "sysaccess/json_text.h"
+#include "advisor/loose_json.h"
+#include "sysaccess/json_reader.h"
 #include "updates/version_order.h"
 
 #ifndef VANTREL_FEED_TAG

@@ -51,7 +51,7 @@ using FeedGetter = std::function<FeedResponse(const std::string& url)>;
 // The text of a feed value: "" for missing or null, a JSON string as it is,
 // any other value as its compact JSON text (the signing side does the same).
 // Throws std::runtime_error for a list or map nested more deeply than
-// MAX_JSON_DEPTH (advisor/json_text.h), before writing any of it.
+// JSON_MAX_DEPTH (advisor/loose_json.h), before writing any of it.
 std::string _s(const Json* v);
 // The eight-line signed message of feed `m` (a JSON object). Throws for a
 // size that is no whole number.

@@ -1,11 +1,13 @@
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 
 #include <gtest/gtest.h>
+
+#include "sysaccess/text_util.h"
 
 namespace vantrel {
 namespace {
 
-TEST(JsonText, TruthAndWrittenForm) {
+TEST(LooseJson, TruthAndWrittenForm) {
   struct Case {
     Json v;
     bool truth;
@@ -34,7 +36,7 @@ TEST(JsonText, TruthAndWrittenForm) {
 
 // Fractions as Python writes them: a whole number keeps ".0" up to 1e16, and
 // the exponent form starts at 1e16 and below 1e-4; in a text and in JSON alike.
-TEST(JsonText, FractionsAroundTheExponentBoundaries) {
+TEST(LooseJson, FractionsAroundTheExponentBoundaries) {
   struct Case {
     double v;
     std::string text;
@@ -70,7 +72,7 @@ TEST(JsonText, FractionsAroundTheExponentBoundaries) {
 
 // The layout of the JSON library is kept: separators, indentation at every
 // depth, empty lists and maps, escapes.
-TEST(JsonText, JsonLayout) {
+TEST(LooseJson, JsonLayout) {
   const Json v = Json::parse(R"({"k":[1,{"x":null,"y":[]},{}],"s":"\u00e9\"\n","t":true})");
   for (int indent : {-1, 0, 2}) {
     EXPECT_EQ(dump_json(v, indent, false), v.dump(indent)) << indent;
@@ -78,40 +80,16 @@ TEST(JsonText, JsonLayout) {
   }
 }
 
-TEST(JsonText, UnicodeWhiteSpaceAndCuts) {
-  EXPECT_EQ(strip_space("\xE3\x80\x80 \t\xC2\xA0x y\n\xE2\x80\xA8"), "x y");
-  EXPECT_EQ(strip_space(" \x1F "), "");
+TEST(LooseJson, UnicodeWhiteSpaceAndCuts) {
+  EXPECT_EQ(strip_unicode_space("\xE3\x80\x80 \t\xC2\xA0x y\n\xE2\x80\xA8"), "x y");
+  EXPECT_EQ(strip_unicode_space(" \x1F "), "");
   // A broken byte at an end is no white space and stays.
-  EXPECT_EQ(strip_space(" \xC3"), "\xC3");
+  EXPECT_EQ(strip_unicode_space(" \xC3"), "\xC3");
   // Cut by characters: five two-byte letters give two of them, never half.
-  EXPECT_EQ(cut_chars("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");
+  EXPECT_EQ(utf8_prefix("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9");
 }
 
-TEST(JsonText, PrintableReplacesControlsAndBrokenBytes) {
-  EXPECT_EQ(printable("a\x1b[2Jb\r\nc\x7f" "d\xC2\x9B" "e"), "a [2Jb  c d e");
-  EXPECT_EQ(printable("ok \xFF!"), "ok \xEF\xBF\xBD!");
-  EXPECT_EQ(clean_utf8("a\xC0\xAF" "b\xED\xA0\x80"),
-            "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(clean_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
-}
-
-TEST(JsonText, PrintableTextKeepsLineBreaksAndTabsOnly) {
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"Quota used up.\nTry tomorrow.", "Quota used up.\nTry tomorrow."},
-      {"a\tb\r\nc\n\n", "a\tb\r\nc\n\n"},
-      // A carriage return on its own would overwrite the line it ends.
-      {"ok\rforged", "ok forged"},
-      {"end\r", "end "},
-      {"a\x1b[2Jb\x7f" "c\xC2\x85" "d\xC2\x9B" "e\x0B" "f\x0C" "g", "a [2Jb c d e f g"},
-      {"\xFF\n", "\xEF\xBF\xBD\n"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(printable_text(c.in), c.out) << c.in;
-}
-
-TEST(JsonText, WriterNeverThrowsOnBrokenText) {
+TEST(LooseJson, WriterNeverThrowsOnBrokenText) {
   Json v = Json::object();
   v["out"] = std::string("caf\xE9");
   EXPECT_NO_THROW(dump_json(v));
@@ -131,18 +109,18 @@ Json nested(std::size_t depth) {
   return Json::parse(s);
 }
 
-TEST(JsonText, DeepNestingIsNeverWrittenOut) {
+TEST(LooseJson, DeepNestingIsNeverWrittenOut) {
   EXPECT_EQ(json_depth(Json(1)), 0u);
   EXPECT_EQ(json_depth(Json::parse(R"({"a":[1,{"b":[]}]})")), 4u);
-  EXPECT_EQ(value_text(nested(MAX_JSON_DEPTH)), std::string(MAX_JSON_DEPTH, '[') +
-                                                   std::string(MAX_JSON_DEPTH, ']'));
+  EXPECT_EQ(value_text(nested(JSON_MAX_DEPTH)), std::string(JSON_MAX_DEPTH, '[') +
+                                                   std::string(JSON_MAX_DEPTH, ']'));
   // Deep enough to overflow the stack of a recursive writer.
   Json deep = nested(1000000);
   EXPECT_EQ(value_text(deep), "[...]");
   EXPECT_THROW(dump_json(deep), std::runtime_error);
 
   const std::string at_limit =
-      std::string(MAX_JSON_DEPTH, '[') + std::string(MAX_JSON_DEPTH, ']');
+      std::string(JSON_MAX_DEPTH, '[') + std::string(JSON_MAX_DEPTH, ']');
   EXPECT_TRUE(try_parse_json(at_limit));
   EXPECT_FALSE(try_parse_json("[" + at_limit + "]"));
   EXPECT_FALSE(try_parse_json("{\"a\": [" + at_limit + "], \"b\": 1}"));

@@ -1,4 +1,4 @@
-#include "sysaccess/json_text.h"
+#include "sysaccess/json_reader.h"
 
 #include <gtest/gtest.h>
 

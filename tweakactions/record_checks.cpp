@@ -1,24 +1,12 @@
-#include "tweakactions/text_util.h"
+#include "tweakactions/record_checks.h"
 
 #include <cctype>
 
-#include "sysaccess/sim_backend.h"
+#include "sysaccess/text_util.h"
 
 namespace vantrel::detail {
 
-// The simulated PC's fold, so that a record check and the store agree on
-// which paths are one key.
-std::string lower(std::string_view s) { return fold_case(s); }
-
-bool iequal(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
-
-std::string trim(std::string_view s) {
-  auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  std::size_t b = 0, e = s.size();
-  while (b < e && space(s[b])) ++b;
-  while (e > b && space(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
+bool iequal(std::string_view a, std::string_view b) { return fold_case(a) == fold_case(b); }
 
 std::vector<std::string> components(const std::string& path) {
   std::vector<std::string> out;

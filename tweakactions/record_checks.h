@@ -1,25 +1,21 @@
 #pragma once
-// Small text and path helpers shared by the action kinds (internal).
+// How the action kinds check a backup record read back from a file before an
+// undo changes anything (internal): its shape and member types, the keys and
+// GUIDs it names compared as Windows compares them, and the refusal they
+// raise.
 
-#include <cstdint>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sysaccess/backend.h"
-#include "sysaccess/text_util.h"
 
 namespace vantrel::detail {
 
-std::string lower(std::string_view s);
+// Equal once both are folded by fold_case (sysaccess/text_util.h), so that a
+// record check and the simulated PC agree on which names are one.
 bool iequal(std::string_view a, std::string_view b);
-std::string trim(std::string_view s);
-// The first `n` code points of a UTF-8 text.
-inline std::string cut_code_points(const std::string& s, std::size_t n) {
-  return utf8_prefix(s, n);
-}
 // Splits at every backslash; "" gives one empty component.
 std::vector<std::string> components(const std::string& path);
 // True when `top` is `path` or a key above it, compared component by
@@ -30,9 +26,6 @@ bool is_key_prefix(const std::string& top, const std::string& path);
 bool is_direct_child(const std::string& child, const std::string& parent);
 // A GUID of 8-4-4-4-12 hexadecimal digits, nothing around it.
 bool is_guid(std::string_view s);
-
-using ::vantrel::path_from_utf8;
-using ::vantrel::path_to_utf8;
 
 // "Not undone: " + why. The engine shows revert errors as undo warnings.
 [[noreturn]] void refuse_undo(const std::string& why);

@@ -1,4 +1,4 @@
-#include "advisor/json_text.h"
+#include "advisor/loose_json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,33 +13,6 @@
 
 namespace vantrel {
 namespace {
-
-// Decodes the sequence at s[i]: its length and code point; a byte that does
-// not begin a well-formed sequence (overlong, surrogate, beyond U+10FFFF,
-// cut short) is length 1 with ok false.
-std::size_t decode(const std::string& s, std::size_t i, char32_t& cp, bool& ok) {
-  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-  std::uint8_t c = byte(i);
-  ok = true;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  std::size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  ok = false;
-  cp = 0xFFFD;
-  if (len == 0 || i + len > s.size()) return 1;
-  char32_t v = c & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 1;
-    v = (v << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < kMin[len] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 1;
-  ok = true;
-  cp = v;
-  return len;
-}
 
 bool is_space(char32_t c) {
   return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F) || c == 0x85 ||
@@ -150,21 +123,17 @@ std::string value_text(const Json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
   if (v.is_null()) return "None";
-  if (json_depth(v) > MAX_JSON_DEPTH) return v.is_array() ? "[...]" : "{...}";
+  if (json_depth(v) > JSON_MAX_DEPTH) return v.is_array() ? "[...]" : "{...}";
   return dump_json(v);
 }
 
-std::string clean_utf8(const std::string& s) { return valid_utf8(s); }
-
-std::string strip_space(const std::string& s) {
+std::string strip_unicode_space(const std::string& s) {
   std::size_t begin = 0, end = s.size();
   // Forward over leading space.
   while (begin < end) {
-    char32_t cp;
-    bool ok;
-    std::size_t n = decode(s, begin, cp, ok);
-    if (!ok || !is_space(cp)) break;
-    begin += n;
+    const CodePoint c = decode_utf8(s, begin);
+    if (c.len == 0 || !is_space(c.cp)) break;
+    begin += c.len;
   }
   // Backward: find the start of the last sequence each time.
   while (end > begin) {
@@ -173,19 +142,15 @@ std::string strip_space(const std::string& s) {
            (static_cast<std::uint8_t>(s[start]) & 0xC0) == 0x80) {
       --start;
     }
-    char32_t cp;
-    bool ok;
-    std::size_t n = decode(s, start, cp, ok);
-    if (!ok || start + n != end || !is_space(cp)) break;
+    const CodePoint c = decode_utf8(s, start);
+    if (c.len == 0 || start + c.len != end || !is_space(c.cp)) break;
     end = start;
   }
   return s.substr(begin, end - begin);
 }
 
-std::string cut_chars(const std::string& s, std::size_t n) { return utf8_prefix(s, n); }
-
 std::string dump_json(const Json& v, int indent, bool ascii) {
-  if (json_depth(v) > MAX_JSON_DEPTH) throw std::runtime_error("JSON nested too deeply");
+  if (json_depth(v) > JSON_MAX_DEPTH) throw std::runtime_error("JSON nested too deeply");
   std::string out;
   write_json(out, v, indent, ascii, 0);
   return out;
