@@ -26,6 +26,7 @@
 #include "transport/http_client.h"
 #include "updates/download.h"
 #include "updates/feed.h"
+#include "updates/given_server_support.h"
 #include "updates/installer.h"
 
 namespace vantrel {
@@ -74,24 +75,10 @@ void use_as_ca_bundle(const fs::path& ca) {
   ASSERT_EQ(read_file(bundle), want) << bundle;
 }
 
-struct FindUpdateAsShipped : ::testing::Test {
-  fs::path dir;
-  std::string server, mine;
-  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-  unsigned char sk[crypto_sign_SECRETKEYBYTES];
-  test::TempDir tmp;
-
+struct FindUpdateAsShipped : test::GivenTlsServer {
   void SetUp() override {
-    const char* d = std::getenv("VANTREL_TEST_TLS_DIR");
-    if (d == nullptr) GTEST_SKIP() << "no test server given";
-    dir = d;
-    std::ifstream(dir / "base.txt") >> server;
-    ASSERT_FALSE(server.empty()) << "no base.txt in " << dir;
-    // A folder of this test's own under the docroot: other tests publish
-    // beside it at the same time.
-    mine = tmp.path().filename().string();
-    fs::create_directories(dir / "docroot" / mine / "vantrelpc");
-    ASSERT_GE(sodium_init(), 0);
+    ASSERT_NO_FATAL_FAILURE(GivenTlsServer::SetUp());
+    if (IsSkipped()) return;
     crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(kSeed));
     ASSERT_EQ(FEED_KEYS, std::vector<std::string>{pub()}) << "not the test key's build";
     ASSERT_NO_FATAL_FAILURE(use_as_ca_bundle(dir / "ca.pem"));
@@ -104,14 +91,6 @@ struct FindUpdateAsShipped : ::testing::Test {
     fs::create_directories(tmp.data());
     std::ofstream(tmp.data() / "settings.json") << Json::object({{"LicServer", base}}).dump();
     return base;
-  }
-  void publish(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir / "docroot" / mine / "vantrelpc" / name, std::ios::binary) << bytes;
-  }
-  std::string pub() const {
-    char out[64];
-    sodium_bin2base64(out, sizeof out, pk, sizeof pk, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    return out;
   }
   // A feed of `version` for the installer "Setup.exe" of one million "a",
   // signed with the build's key.

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "testing/temp_dir.h"
 #include "transport/http_client.h"
 #include "updates/download.h"
 #include "updates/feed.h"
+#include "updates/given_server_support.h"
 #include "updates/installer.h"
 
 namespace vantrel {
@@ -22,36 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct GivenServer : ::testing::Test {
-  fs::path dir;
+struct GivenServer : test::GivenTlsServer {
   std::string base;
-  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
-  unsigned char sk[crypto_sign_SECRETKEYBYTES];
-  test::TempDir tmp;
 
   void SetUp() override {
-    const char* d = std::getenv("VANTREL_TEST_TLS_DIR");
-    if (d == nullptr) GTEST_SKIP() << "no test server given";
-    dir = d;
-    std::string server;
-    std::ifstream(dir / "base.txt") >> server;
-    ASSERT_FALSE(server.empty()) << "no base.txt in " << dir;
-    // A folder of this test's own under the docroot: tests of other
-    // processes publish beside it at the same time.
-    const std::string mine = tmp.path().filename().string();
-    fs::create_directories(dir / "docroot" / mine / "vantrelpc");
+    ASSERT_NO_FATAL_FAILURE(GivenTlsServer::SetUp());
+    if (IsSkipped()) return;
     base = server + "/case/static/" + mine;
-    ASSERT_GE(sodium_init(), 0);
     crypto_sign_keypair(pk, sk);
-  }
-  void publish(const std::string& name, const std::string& bytes) {
-    const std::string mine = base.substr(base.rfind('/') + 1);
-    std::ofstream(dir / "docroot" / mine / "vantrelpc" / name, std::ios::binary) << bytes;
-  }
-  std::string pub() const {
-    char out[64];
-    sodium_bin2base64(out, sizeof out, pk, sizeof pk, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    return out;
   }
   std::string sign(const std::string& msg) const {
     unsigned char sig[crypto_sign_BYTES];
