@@ -22,16 +22,6 @@ std::optional<std::string> text_member(const Json& obj, const char* key) {
   return v->get<std::string>();
 }
 
-// Set in the loose sense: absent, null, false, zero and empty lists or maps
-// are not; any text is, even an empty one.
-bool set_loosely(const Json* v) {
-  if (v == nullptr || v->is_null()) return false;
-  if (v->is_boolean()) return v->get<bool>();
-  if (v->is_number()) return v->get<double>() != 0;
-  if (v->is_array() || v->is_object()) return !v->empty();
-  return true;
-}
-
 bool reverted(const Json& item) {
   const Json* v = member(item, "reverted");
   return v != nullptr && v->is_boolean() && v->get<bool>();
@@ -54,8 +44,7 @@ SessionFile::SessionFile(std::filesystem::path file, Json record)
   for (const Json& item : *items) {
     items_.push_back({.id = text_member(item, "id"),
                       .name = text_member(item, "name"),
-                      .reverted = reverted(item),
-                      .marked = set_loosely(member(item, "reverted"))});
+                      .reverted = reverted(item)});
   }
 }
 
@@ -94,11 +83,6 @@ std::optional<std::string> SessionFile::id_as_written() const {
 std::size_t SessionFile::active_count() const {
   return static_cast<std::size_t>(std::count_if(
       items_.begin(), items_.end(), [](const SessionItem& i) { return !i.reverted; }));
-}
-
-std::size_t SessionFile::unmarked_count() const {
-  return static_cast<std::size_t>(
-      std::count_if(items_.begin(), items_.end(), [](const SessionItem& i) { return !i.marked; }));
 }
 
 std::vector<std::string> SessionFile::active_ids() const {
@@ -185,7 +169,6 @@ void SessionFile::mark_reverted(const UndoStep& step) {
   for (std::size_t i : step.items) {
     items[i]["reverted"] = true;
     items_[i].reverted = true;
-    items_[i].marked = true;
   }
 }
 

@@ -25,14 +25,10 @@ struct SessionItem {
   // "id" and "name" when they are texts; none for anything else.
   std::optional<std::string> id;
   std::optional<std::string> name;
-  // "reverted" is true: undo passes over the item, the window shows it undone.
+  // "reverted" is true: undo passes over the item, and the listings show it
+  // undone. A flag of any other type counts as not undone everywhere, so no
+  // listing calls undone what undo would still revert.
   bool reverted = false;
-  // "reverted" holds anything that counts as set: true, a number other than
-  // 0, any text (an empty one too), a list or map that is not empty. The
-  // command line's listing
-  // counts such an item as undone; it differs from `reverted` only for a
-  // flag that is no boolean, which undo and the window take as not undone.
-  bool marked = false;
 };
 
 // One thing undo of a session does for one tweak id, found before anything
@@ -86,10 +82,9 @@ class SessionFile {
   std::optional<std::string> id_as_written() const;
   // The entries of "items" in file order; none when "items" is no list.
   const std::vector<SessionItem>& items() const { return items_; }
-  // How many items are not `reverted`: what undo would still act on.
+  // How many items are not `reverted`: what undo would still act on, and
+  // what both faces list as not undone.
   std::size_t active_count() const;
-  // How many items are not `marked`: what the command line lists as not undone.
-  std::size_t unmarked_count() const;
 
   // The ids of the active items in order of first appearance, each once.
   // Throws std::runtime_error "Undo session <file> has no list of items"

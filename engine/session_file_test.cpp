@@ -24,40 +24,37 @@ TEST(SessionFileReading, OddItemsKeepWhatEachFaceShows) {
   struct Case {
     std::string item;
     std::optional<std::string> id, name;
-    bool reverted, marked;
+    bool reverted;
   } cases[] = {
-      {R"({"id": "a", "name": "A", "reverted": true})", "a", "A", true, true},
-      {R"({"id": "a", "name": "A", "reverted": false})", "a", "A", false, false},
-      {R"({"id": "a"})", "a", std::nullopt, false, false},
-      // A flag of another type: undo and the window take it as not undone,
-      // the command line's listing as undone when it is set.
-      {R"({"id": "a", "reverted": 1})", "a", std::nullopt, false, true},
-      {R"({"id": "a", "reverted": "yes"})", "a", std::nullopt, false, true},
-      {R"({"id": "a", "reverted": [0]})", "a", std::nullopt, false, true},
-      {R"({"id": "a", "reverted": 0})", "a", std::nullopt, false, false},
-      {R"({"id": "a", "reverted": ""})", "a", std::nullopt, false, true},
-      {R"({"id": "a", "reverted": []})", "a", std::nullopt, false, false},
-      {R"({"id": "a", "reverted": null})", "a", std::nullopt, false, false},
-      {R"({"id": 5, "name": ["x"]})", std::nullopt, std::nullopt, false, false},
-      {R"("a")", std::nullopt, std::nullopt, false, false},
-      {R"(null)", std::nullopt, std::nullopt, false, false},
+      {R"({"id": "a", "name": "A", "reverted": true})", "a", "A", true},
+      {R"({"id": "a", "name": "A", "reverted": false})", "a", "A", false},
+      {R"({"id": "a"})", "a", std::nullopt, false},
+      // A flag of another type is no mark: undo would still revert the item,
+      // so every listing counts it as not undone.
+      {R"({"id": "a", "reverted": 1})", "a", std::nullopt, false},
+      {R"({"id": "a", "reverted": "yes"})", "a", std::nullopt, false},
+      {R"({"id": "a", "reverted": [0]})", "a", std::nullopt, false},
+      {R"({"id": "a", "reverted": 0})", "a", std::nullopt, false},
+      {R"({"id": "a", "reverted": ""})", "a", std::nullopt, false},
+      {R"({"id": "a", "reverted": []})", "a", std::nullopt, false},
+      {R"({"id": "a", "reverted": null})", "a", std::nullopt, false},
+      {R"({"id": 5, "name": ["x"]})", std::nullopt, std::nullopt, false},
+      {R"("a")", std::nullopt, std::nullopt, false},
+      {R"(null)", std::nullopt, std::nullopt, false},
   };
   std::string items;
   for (const auto& c : cases) items += std::string(items.empty() ? "" : ",") + c.item;
   const SessionFile s = listed(R"({"session": "1", "items": [)" + items + "]}");
   ASSERT_EQ(s.items().size(), std::size(cases));
-  std::size_t active = 0, unmarked = 0;
+  std::size_t active = 0;
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const SessionItem& got = s.items()[k];
     EXPECT_EQ(got.id, cases[k].id) << cases[k].item;
     EXPECT_EQ(got.name, cases[k].name) << cases[k].item;
     EXPECT_EQ(got.reverted, cases[k].reverted) << cases[k].item;
-    EXPECT_EQ(got.marked, cases[k].marked) << cases[k].item;
     active += !cases[k].reverted;
-    unmarked += !cases[k].marked;
   }
   EXPECT_EQ(s.active_count(), active);
-  EXPECT_EQ(s.unmarked_count(), unmarked);
   // Undo by id looks for the ids undo would act on: the flagged ones too.
   EXPECT_EQ(s.active_ids(), std::vector<std::string>{"a"});
 }

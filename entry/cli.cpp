@@ -57,7 +57,7 @@ std::vector<const Tweak*> pool_of(const Engine& e, const CliOptions& o) {
 int list_sessions(Engine& e, const Sink& out) {
   for (const SessionFile& s : e.read_sessions()) {
     out("  " + printable(s.id_as_written().value_or("None")) + "  " +
-        std::to_string(s.items().size()) + " tweaks, " + std::to_string(s.unmarked_count()) +
+        std::to_string(s.items().size()) + " tweaks, " + std::to_string(s.active_count()) +
         " not undone");
   }
   return EXIT_DONE;

@@ -221,6 +221,22 @@ TEST_F(CliRun, SessionsAndUndo) {
                                       "  20261129_221500  2 tweaks, 1 not undone"}));
 }
 
+// A flag that apply never writes (a hand-edited file): undo still acts on
+// such an item, so the listing must not call it undone.
+TEST_F(CliRun, TheListingCountsAsNotUndoneWhatUndoWouldRevert) {
+  std::filesystem::create_directories(tmp.data() / "undo");
+  test::write_file(tmp.data() / "undo" / "session_20261129_221500.json",
+                   R"({"session": "20261129_221500", "items": [
+                        {"id": "b", "reverted": 1, "backups": []},
+                        {"id": "a", "reverted": "yes", "backups": []},
+                        {"id": "b", "reverted": true, "backups": []}]})");
+  EXPECT_EQ(run({"--sessions"}).lines,
+            std::vector<std::string>{"  20261129_221500  3 tweaks, 2 not undone"});
+  EXPECT_EQ(run({"--undo-last"}).lines.back(), "Undid 2 tweaks. A restart may be needed.");
+  EXPECT_EQ(run({"--sessions"}).lines,
+            std::vector<std::string>{"  20261129_221500  3 tweaks, 0 not undone"});
+}
+
 TEST_F(CliRun, ProfileIdsComeAfterThePresetAndABadProfilePassesUp) {
   const auto file = tmp.path() / "p.json";
   test::write_file(file, R"({"app": "x", "tweaks": ["b", "a"]})");
