@@ -118,7 +118,7 @@ std::string Command::joined() const {
   return out;
 }
 
-std::optional<std::string> first_missing(Backend& b, const std::string& path) {
+std::vector<std::string> key_components(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
@@ -127,6 +127,11 @@ std::optional<std::string> first_missing(Backend& b, const std::string& path) {
     if (cut == std::string::npos) break;
     start = cut + 1;
   }
+  return parts;
+}
+
+std::optional<std::string> first_missing(Backend& b, const std::string& path) {
+  const std::vector<std::string> parts = key_components(path);
   std::string prefix = parts.empty() ? "" : parts[0];
   for (std::size_t n = 1; n < parts.size(); ++n) {
     prefix += '\\';

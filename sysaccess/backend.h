@@ -75,6 +75,8 @@ struct SplitPath {
 // Splits a registry path at its first backslash. Throws std::invalid_argument
 // "Unknown hive in <path>" when the hive is not one of the four short names.
 SplitPath split_path(std::string_view path);
+// A registry path's parts: split at every backslash; "" gives one empty part.
+std::vector<std::string> key_components(const std::string& path);
 
 // The JSON form of a registry value: a byte string becomes {"hex": "..."}
 // (lower-case digits). Every byte string is written that way, whatever its

@@ -8,21 +8,9 @@ namespace vantrel::detail {
 
 bool iequal(std::string_view a, std::string_view b) { return fold_case(a) == fold_case(b); }
 
-std::vector<std::string> components(const std::string& path) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    auto cut = path.find('\\', start);
-    out.push_back(path.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
-    if (cut == std::string::npos) break;
-    start = cut + 1;
-  }
-  return out;
-}
-
 bool is_key_prefix(const std::string& top, const std::string& path) {
-  const auto t = components(top);
-  const auto p = components(path);
+  const auto t = key_components(top);
+  const auto p = key_components(path);
   if (t.size() < 2 || t.size() > p.size()) return false;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i].empty() || !iequal(t[i], p[i])) return false;
@@ -31,8 +19,8 @@ bool is_key_prefix(const std::string& top, const std::string& path) {
 }
 
 bool is_direct_child(const std::string& child, const std::string& parent) {
-  const auto c = components(child);
-  const auto p = components(parent);
+  const auto c = key_components(child);
+  const auto p = key_components(parent);
   if (c.size() != p.size() + 1 || c.back().empty()) return false;
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (!iequal(c[i], p[i])) return false;

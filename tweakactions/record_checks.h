@@ -16,8 +16,6 @@ namespace vantrel::detail {
 // Equal once both are folded by fold_case (sysaccess/text_util.h), so that a
 // record check and the simulated PC agree on which names are one.
 bool iequal(std::string_view a, std::string_view b);
-// Splits at every backslash; "" gives one empty component.
-std::vector<std::string> components(const std::string& path);
 // True when `top` is `path` or a key above it, compared component by
 // component without regard to letter case, and `top` is at least two
 // components deep (never a hive alone).

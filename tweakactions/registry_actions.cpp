@@ -159,9 +159,9 @@ std::optional<std::string> created_top(const Record& bk, const std::string& path
 // else was put there by someone else and must survive an undo.
 bool holds_only_chain(Backend& b, const std::string& top, const std::string& path) {
   if (b.tree_has_values(top)) return false;
-  const auto chain = detail::components(path);
+  const auto chain = key_components(path);
   std::string at = top;
-  for (std::size_t i = detail::components(top).size(); i < chain.size(); ++i) {
+  for (std::size_t i = key_components(top).size(); i < chain.size(); ++i) {
     const auto subs = b.subkeys(at);
     if (subs.empty()) return true;  // the rest of the chain has gone already
     if (subs.size() != 1 || !detail::iequal(subs.front(), chain[i])) return false;
