@@ -61,14 +61,16 @@ void SessionsDialog::fill() {
     const std::size_t active = s.active_count();
 
     auto* top = new QTreeWidgetItem;
-    top->setText(0,
-                 qs(s.id().value_or("?") + "   (" + std::to_string(items.size()) + " tweaks)"));
+    // Ids and names come from the file: each shows as one clean line, while
+    // the item data keeps them as written for the undo.
+    top->setText(0, qs(printable(s.id().value_or("?")) + "   (" + std::to_string(items.size()) +
+                       " tweaks)"));
     top->setText(1, active == 0 ? u"all undone"_s : QString::number(active) + u" active"_s);
     top->setData(0, Qt::UserRole, QStringList{u"session"_s, qs(file)});
     for (const SessionItem& it : items) {
       const std::string id = it.id.value_or("");
       auto* child = new QTreeWidgetItem;
-      child->setText(0, qs(it.name.value_or(id)));
+      child->setText(0, qs(printable(it.name.value_or(id))));
       child->setText(1, it.reverted ? u"undone"_s : u"active"_s);
       child->setData(0, Qt::UserRole, QStringList{u"item"_s, qs(file), qs(id)});
       top->addChild(child);

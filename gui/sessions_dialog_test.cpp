@@ -151,7 +151,7 @@ TEST_F(GuiSessions, OddRecordsStillShowAndAFailedUndoIsToldAndCountsNothing) {
 
 // Ids in a session file are outside text: undone from the history, each
 // still makes one log line, in the pane and in the log file alike.
-TEST_F(GuiSessions, IdsFromTheFileStayOneLogLineEach) {
+TEST_F(GuiSessions, IdsFromTheFileStayOneLineEachInTheTreeAndTheLog) {
   struct Case {
     std::string id_json, shown;
   } cases[] = {
@@ -168,6 +168,11 @@ TEST_F(GuiSessions, IdsFromTheFileStayOneLogLineEach) {
   write_session("session_20260101_000000.json",
                 R"({"session": "20260101_000000", "items": [)" + items + "]}");
   SessionsDialog d(f.w.get(), e());
+  // The tree shows each id as one clean line too; undo still gets it as written.
+  ASSERT_EQ(d.tree->topLevelItem(0)->childCount(), static_cast<int>(std::size(cases)));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(d.tree->topLevelItem(0)->child(static_cast<int>(k))->text(0), qs(cases[k].shown));
+  }
   d.tree->setCurrentItem(d.tree->topLevelItem(0));
   const int before = f.log().size();
   d.btn->click();
