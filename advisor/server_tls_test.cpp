@@ -1,9 +1,6 @@
 // The chat relay over the HTTPS transport against a real TLS server on
 // loopback, with certificate authorities made for this run only.
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -12,14 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
-#include "advisor/loose_json.h"
 #include "advisor/server.h"
 #include "testing/temp_dir.h"
 #include "transport/tls_test_support.h"
-
-extern char** environ;
 
 namespace vantrel {
 namespace {

@@ -276,7 +276,11 @@ void SimBackend::export_key(const std::string& path, const std::filesystem::path
     throw std::filesystem::filesystem_error("Cannot write key snapshot", file, last_error());
 }
 
-void SimBackend::import_file(const std::filesystem::path& file) {
+namespace {
+
+// A key snapshot as the simulated PC writes it: an object of entries, each
+// with its shown "path" and its "values". Throws as import_file documents.
+Json read_key_snapshot(const std::filesystem::path& file) {
   errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
@@ -289,11 +293,22 @@ void SimBackend::import_file(const std::filesystem::path& file) {
   }
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const Json& member = it.value();
-    if (!member.is_object() || !member.contains("values") || !member["values"].is_object()) {
+    if (!member.is_object() || !member.contains("path") || !member["path"].is_string() ||
+        !member.contains("values") || !member["values"].is_object()) {
       throw std::invalid_argument("Not a registry key entry in " + file.string() + ": " + it.key());
     }
+  }
+  return doc;
+}
+
+}  // namespace
+
+void SimBackend::import_file(const std::filesystem::path& file) {
+  Json doc = read_key_snapshot(file);
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const Json& member = it.value();
     SimKey entry;
-    entry.path = member.at("path").get<std::string>();
+    entry.path = member["path"].get<std::string>();
     for (auto v = member["values"].begin(); v != member["values"].end(); ++v) {
       const Json& triple = v.value();
       if (!triple.is_array() || triple.size() != 3) {
@@ -313,27 +328,13 @@ void SimBackend::import_file(const std::filesystem::path& file) {
 }
 
 std::vector<std::string> SimBackend::exported_keys(const std::filesystem::path& file) {
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
-    throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
-  const Json doc = parse_json(text);
-  if (!doc.is_object()) {
-    throw std::invalid_argument("Not a registry key snapshot: " + file.string());
-  }
   // The store takes the member name as the key and "path" as its shown
   // name: both must be accounted for.
+  const Json doc = read_key_snapshot(file);
   std::vector<std::string> out;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const Json& member = it.value();
-    if (!member.is_object() || !member.contains("path") || !member["path"].is_string() ||
-        !member.contains("values") || !member["values"].is_object()) {
-      throw std::invalid_argument("Not a registry key entry in " + file.string() + ": " + it.key());
-    }
     out.push_back(it.key());
-    out.push_back(member["path"].get<std::string>());
+    out.push_back(it.value()["path"].get<std::string>());
   }
   return out;
 }

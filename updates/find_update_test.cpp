@@ -102,13 +102,7 @@ struct FindUpdateAsShipped : test::GivenTlsServer {
     f["sha256"] = kMillionA;
     f["size"] = 1000000;
     f["notes"] = "Faster.\nSafer.";
-    const std::string msg = feed_message(f);
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(msg.data()), msg.size(),
-                         sk);
-    char out[128];
-    sodium_bin2base64(out, sizeof out, sig, sizeof sig, sodium_base64_VARIANT_ORIGINAL);
-    f["sig"] = out;
+    f["sig"] = sign(feed_message(f));
     return f;
   }
   static std::string error_of(const std::function<void()>& f) {

@@ -45,6 +45,15 @@ struct GivenTlsServer : ::testing::Test {
     sodium_bin2base64(out, sizeof out, pk, sizeof pk, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     return out;
   }
+  // The signature of `msg` with the test's key, as a feed's "sig" holds it.
+  std::string sign(const std::string& msg) const {
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(msg.data()), msg.size(),
+                         sk);
+    char out[128];
+    sodium_bin2base64(out, sizeof out, sig, sizeof sig, sodium_base64_VARIANT_ORIGINAL);
+    return out;
+  }
 };
 
 }  // namespace vantrel::test

@@ -31,13 +31,6 @@ struct GivenServer : test::GivenTlsServer {
     base = server + "/case/static/" + mine;
     crypto_sign_keypair(pk, sk);
   }
-  std::string sign(const std::string& msg) const {
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(msg.data()), msg.size(), sk);
-    char out[128];
-    sodium_bin2base64(out, sizeof out, sig, sizeof sig, sodium_base64_VARIANT_ORIGINAL);
-    return out;
-  }
   FeedGetter getter() const {
     const fs::path ca = dir / "ca.pem";
     return [ca](const std::string& url) {
