@@ -210,7 +210,8 @@ TEST(PowerPlan, UndoDeletesTheCopyOnlyWhileItCarriesTheLabel) {
       {"the label in other letter case", "BRINDLECOR ultimate performance", true, nullptr},
       {"renamed by the user", "My work plan", false,
        "the power plan 0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d is named \"My work plan\", not "
-       "Brindlecor Ultimate Performance, so it is no longer the copy this tweak made; it was kept."},
+       "Brindlecor Ultimate Performance, so it is no longer the copy this tweak made; it was "
+       "kept."},
       {"a name that only begins with the label", "Brindlecor Ultimate Performance 2", false,
        "is named \"Brindlecor Ultimate Performance 2\""},
       {"a plan without a name", "", false, "is named \"\""},
@@ -246,9 +247,9 @@ TEST(PowerPlan, UndoDeletesTheCopyOnlyWhileItCarriesTheLabel) {
 // and a listing that fails: the plan is kept with a warning.
 TEST(PowerPlan, UndoReadsThePlanNamesFromRecordedListings) {
   constexpr const char* kCopy = "5f0e4a3b-2c1d-4e9f-8a7b-6c5d4e3f2a1b";
-  const std::string head = "\r\nExisting Power Schemes (* Active)\r\n"
-                           "-----------------------------------\r\n"
-                           "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)\r\n";
+  const std::string head =
+      "\r\nExisting Power Schemes (* Active)\r\n-----------------------------------\r\n"
+      "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)\r\n";
   struct Case {
     const char* what;
     CmdResult listing;
@@ -415,8 +416,7 @@ TEST(PowerUndoValidation, GuidsInCapitalsNameTheSamePlan) {
     b.active_scheme = c.previous;
     const PowerPlan p(c.base, "Mine", true);
     try {
-      p.revert(b, kCtx,
-               Record{{"previous", c.previous}, {"created", kMineUpper}});
+      p.revert(b, kCtx, Record{{"previous", c.previous}, {"created", kMineUpper}});
       ADD_FAILURE() << "not refused";
     } catch (const BackendError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("Not undone: ", 0), 0u) << e.what();
