@@ -243,6 +243,69 @@ TEST(AiAdsUpdate, OpposingUpdateRowsSeeEachOther) {
   EXPECT_EQ(e.status(*notify), STATUS_NOT_APPLIED);
 }
 
+// Two sessions write into one tree of keys that the first created: session 1
+// applies wu_no_drivers (creating WindowsUpdate), session 2 wu_no_auto_reboot
+// and wu_notify (creating WindowsUpdate\AU). Whatever the order of the
+// undos, no value stays and no undo warns; the created keys go with the undo
+// that finds no value left in them, whatever empty keys an earlier undo left.
+// Only an undo of session 1 while session 2's values still stand keeps
+// WindowsUpdate: session 2's records name only AU as created, so an empty
+// WindowsUpdate is what is left of the first tree.
+TEST(AiAdsUpdate, UpdateSessionsUndoneInAnyOrder) {
+  const std::string wu = R"(HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate)";
+  struct Step {
+    int session;  // 1 or 2
+    Ids ids;      // empty: every tweak of the session still active
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    Ids left;  // empty keys that stay, deepest first
+  } cases[] = {
+      {"wu_no_auto_reboot alone, the rest of session 2, then session 1",
+       {{2, {"wu_no_auto_reboot"}}, {2, {}}, {1, {}}},
+       {}},
+      {"session 2, then session 1", {{2, {}}, {1, {}}}, {}},
+      {"wu_notify alone, wu_no_auto_reboot alone, then session 1",
+       {{2, {"wu_notify"}}, {2, {"wu_no_auto_reboot"}}, {1, {}}},
+       {}},
+      {"session 1 first", {{1, {}}, {2, {}}}, {wu}},
+      {"wu_notify alone, session 1, then the rest of session 2",
+       {{2, {"wu_notify"}}, {1, {}}, {2, {}}},
+       {wu}},
+      {"wu_no_auto_reboot alone, session 1, then the rest of session 2",
+       {{2, {"wu_no_auto_reboot"}}, {1, {}}, {2, {}}},
+       {wu + R"(\AU)", wu}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(Ids{"wu_no_auto_reboot", "wu_notify", "wu_no_drivers"});
+    rig.sim->key_create(R"(HKLM\SOFTWARE\Policies\Microsoft\Windows)");
+    ASSERT_FALSE(rig.sim->key_exists(wu));
+    const std::string before = rig.state();
+    const ApplyResult first = rig.apply({"wu_no_drivers"});
+    const ApplyResult second = rig.apply({"wu_no_auto_reboot", "wu_notify"});
+    ASSERT_EQ(first.ok, Ids{"wu_no_drivers"});
+    ASSERT_EQ(second.ok, (Ids{"wu_no_auto_reboot", "wu_notify"}));
+    ASSERT_TRUE(first.session_file && second.session_file);
+    ASSERT_TRUE(rig.sim->key_exists(wu + R"(\AU)"));
+    for (const Step& step : c.steps) {
+      const std::string& file = *(step.session == 1 ? first : second).session_file;
+      const int undone =
+          rig.engine->undo_session(path_from_utf8(file), step.ids, [](const std::string& line) {
+            EXPECT_EQ(line.find("(warnings: "), std::string::npos) << line;
+          });
+      EXPECT_GT(undone, 0);
+    }
+    for (const auto& key : c.left) {
+      EXPECT_TRUE(rig.sim->key_exists(key)) << key;
+      EXPECT_FALSE(rig.sim->tree_has_values(key)) << key;
+      rig.sim->key_delete_tree(key);
+    }
+    EXPECT_EQ(rig.state(), before);
+  }
+}
+
 TEST(AiAdsUpdate, EveryTweakAppliesAndUndoesToTheSamePc) {
   catalog_test::round_trip(segment().tweaks, catalog_test::Pc::Empty);
 }

@@ -301,8 +301,6 @@ TEST(WholeEngine, ForgedRecordsChangeNothingAndWarn) {
        [](auto&) { return Json::parse(R"([{"enabled":true,"start":2}])"); }},
       {"a plan record for a power setting", "setting",
        [&](auto&) { return Json::array({{{"previous", balanced}}}); }},
-      {"a setting record naming a plan it never wrote", "setting",
-       [&](auto&) { return Json::array({{{"scheme", HIGH_PERF}, {"ac", 7}, {"dc", 7}}}); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -240,6 +241,31 @@ TEST(CliProgram, ApplyThenSessionsAndUndo) {
   EXPECT_EQ(after_head(again), std::vector<std::string>{"Undid 0 tweaks. A restart may be needed."});
   EXPECT_EQ(after_head(vantrel_pc({"--sessions"})),
             std::vector<std::string>{"  " + id + "  3 tweaks, 0 not undone"});
+}
+
+// The simulated PC starts afresh in every run, so the run that undoes finds
+// the power settings as they were before the apply: undo still puts back
+// what the session recorded, and says nothing against it.
+TEST(CliProgram, APresetWithPowerTweaksUndoesInALaterRunWithoutWarnings) {
+  test::TempDir tmp;
+  auto apply = vantrel_pc({"--preset", "gaming", "--apply"});
+  EXPECT_EQ(apply.code, 0) << apply.out;
+  const std::vector<std::string> power = {"Use the Ultimate Performance power plan",
+                                          "Turn off USB selective suspend",
+                                          "Turn off PCI Express link power saving",
+                                          "Turn off CPU core parking (plugged in)"};
+  auto has_line = [](const std::vector<std::string>& lines, const std::string& tail) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.ends_with(tail); });
+  };
+  const auto applied = after_head(apply);
+  for (const auto& name : power) EXPECT_TRUE(has_line(applied, "OK    " + name)) << name;
+
+  auto undo = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(undo.code, 0) << undo.out;
+  const auto undone = after_head(undo);
+  for (const auto& name : power) EXPECT_TRUE(has_line(undone, "UNDO  " + name)) << undo.out;
+  for (const auto& line : undone) EXPECT_EQ(line.find("(warnings: "), std::string::npos) << line;
 }
 
 // Files made or edited by hand in the data folder, and as profiles: read in

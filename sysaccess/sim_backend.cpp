@@ -542,6 +542,16 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
     }
     return {0, out};
   }
+  if (low == "powercfg /list" || low.starts_with("powercfg /list ")) {
+    // As powercfg lays it out: a heading, then one line per plan, the active
+    // one marked.
+    std::string out = "\nExisting Power Schemes (* Active)\n-----------------------------------";
+    for (const auto& [guid, name] : schemes) {
+      out += "\nPower Scheme GUID: " + guid + "  (" + name + ")" +
+             (guid == active_scheme ? " *" : "");
+    }
+    return {0, out};
+  }
   {
     Cursor c(low);
     if (c.lit("powercfg /q ")) {

@@ -1,4 +1,6 @@
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,6 +70,12 @@ TEST(SimRun, EachFormAndANearMiss) {
       {"active plan", "PowerCfg /GetActiveScheme", 0,
        std::string("Power Scheme GUID: ") + kBalanced + "  (Balanced)", nullptr},
       {"active plan, cut short", "powercfg /getactive", 0, "", nullptr},
+      {"plan listing", "PowerCfg /LIST", 0,
+       std::string("\nExisting Power Schemes (* Active)\n-----------------------------------\n"
+                   "Power Scheme GUID: ") +
+           kBalanced + "  (Balanced) *",
+       nullptr},
+      {"plan listing, other switch", "powercfg /listall", 0, "", nullptr},
       {"setting query", "powercfg /q SCHEME_CURRENT Sub_Processor PROCTHROTTLEMAX extra", 0,
        ac_dc_ones, nullptr},
       {"setting query, two words", "powercfg /q scheme_current sub_processor", 0, "", nullptr},
@@ -129,6 +137,16 @@ TEST(SimRun, PlanCopyAddsANewCopyEachTime) {
   b.run("powercfg /setactive " + upper);
   EXPECT_EQ(b.run("powercfg /getactivescheme").out,
             "Power Scheme GUID: " + guid + R"(  (Vantrel "Max" Plan))");
+  // The listing names every plan, and marks the active one only.
+  std::set<std::string> listed;
+  std::istringstream listing(b.run("powercfg /list").out);
+  for (std::string line; std::getline(listing, line);) listed.insert(line);
+  EXPECT_EQ(listed, (std::set<std::string>{
+                        "", "Existing Power Schemes (* Active)",
+                        "-----------------------------------",
+                        "Power Scheme GUID: " + guid + R"(  (Vantrel "Max" Plan) *)",
+                        "Power Scheme GUID: " + std::string(m2[1]) + "  (copy)",
+                        std::string("Power Scheme GUID: ") + kBalanced + "  (Balanced)"}));
 
   // Deleted while active: the GUID stays active and is shown alone.
   b.run("powercfg /delete " + guid);

@@ -1,6 +1,7 @@
 #include "tweakactions/power_actions.h"
 
 #include <cctype>
+#include <map>
 #include <regex>
 #include <string_view>
 
@@ -75,6 +76,38 @@ std::optional<std::string_view> line_final_hex(std::string_view line) {
   while (begin > 0 && std::isxdigit(static_cast<unsigned char>(line[begin - 1]))) --begin;
   if (begin == end || begin < 2 || line.substr(begin - 2, 2) != "0x") return std::nullopt;
   return line.substr(begin, end - begin);
+}
+
+// The plans of "powercfg /list": GUID in lower case -> the name between the
+// parentheses after it ("" when there is none). nullopt when the listing
+// failed. Each line is scanned by hand, as the output comes from outside.
+std::optional<std::map<std::string, std::string>> plan_names(Backend& b) {
+  const CmdResult r = b.run("powercfg /list");
+  if (r.code != 0) return std::nullopt;
+  constexpr std::size_t kGuid = 36;
+  std::map<std::string, std::string> out;
+  const std::string_view text(r.out);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    for (std::size_t i = 0; i + kGuid <= line.size(); ++i) {
+      if (!detail::is_guid(line.substr(i, kGuid))) continue;
+      std::string_view rest = line.substr(i + kGuid);
+      const std::size_t open = rest.find_first_not_of(" \t");
+      const std::size_t close = rest.rfind(')');
+      std::string name;
+      if (open != std::string_view::npos && rest[open] == '(' && close != std::string_view::npos &&
+          close > open) {
+        name = std::string(rest.substr(open + 1, close - open - 1));
+      }
+      out.emplace(fold_case(line.substr(i, kGuid)), std::move(name));
+      break;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -163,18 +196,9 @@ void PowerSetting::revert(Backend& b, const MachineFacts&, const Record& bk) con
                 " names no power plan GUID or scheme_current; nothing was run.");
   }
   const std::string scheme = bk["scheme"].get<std::string>();
-  // apply wrote this action's values into the recorded plan; a plan that
-  // does not hold them now is not one that this action changed.
-  if (ac || dc) {
-    const auto now = _read(b, scheme);
-    auto holds = [](std::optional<std::int64_t> want, std::uint64_t have) {
-      return !want || (*want >= 0 && static_cast<std::uint64_t>(*want) == have);
-    };
-    if (!now || !holds(ac, now->first) || !holds(dc, now->second)) {
-      refuse_undo("the power plan " + scheme + " named by the backup record for " + what +
-                  " does not hold the value this tweak sets; nothing was written.");
-    }
-  }
+  // The recorded values go back whatever the plan holds now, as a registry
+  // value does: a later change by hand, or a simulated PC that starts afresh
+  // in every run, must not stop the undo.
   auto side = [](bool sets, std::optional<std::uint64_t> v) -> std::optional<std::int64_t> {
     if (!sets || !v) return std::nullopt;
     return static_cast<std::int64_t>(*v);
@@ -266,7 +290,22 @@ void PowerPlan::revert(Backend& b, const MachineFacts&, const Record& bk) const 
     }
   }
   if (!previous.empty()) b.run("powercfg /setactive " + previous);
-  if (!created.empty()) b.run("powercfg /delete " + created);
+  if (created.empty()) return;
+  // The GUID alone does not show that the plan is still the copy: one the
+  // user made or renamed since must survive the undo. Only the name that
+  // apply gave it does.
+  const auto plans = plan_names(b);
+  if (!plans) {
+    refuse_undo("the list of power plans could not be read, so the plan " + created +
+                " made as " + label + " was kept.");
+  }
+  const auto it = plans->find(fold_case(created));
+  if (it == plans->end()) return;  // deleted since
+  if (!detail::iequal(it->second, label)) {
+    refuse_undo("the power plan " + created + " is named " + detail::quoted(it->second) +
+                ", not " + label + ", so it is no longer the copy this tweak made; it was kept.");
+  }
+  b.run("powercfg /delete " + created);
 }
 
 std::string PowerPlan::describe() const {

@@ -30,13 +30,11 @@ class PowerSetting : public Action {
   // Writes this action's sides into the recorded plan; nothing when the
   // record holds no readable setting.
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
-  // Writes back the recorded sides that this action sets. Refuses ("Not
-  // undone: ...", writing nothing) a record with members other than
-  // "scheme", "ac" and "dc", a "scheme" that is no GUID or
-  // "scheme_current", "ac" / "dc" that are no numbers from 0 to 4294967295,
-  // and a plan whose setting does not hold this action's values (so it is
-  // not the plan that apply wrote). Throws BackendError when powercfg cannot
-  // be started for that reading.
+  // Writes back the recorded sides that this action sets, whatever the plan
+  // holds now. Refuses ("Not undone: ...", writing nothing) a record with
+  // members other than "scheme", "ac" and "dc", a "scheme" that is no GUID
+  // or "scheme_current", and "ac" / "dc" that are no numbers from 0 to
+  // 4294967295.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 
@@ -65,11 +63,15 @@ class PowerPlan : public Action {
   // "Could not create the <label> plan: ..." or "This PC does not have the
   // <label> plan (common on Modern Standby laptops).".
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
-  // Switches back to "previous", then deletes "created". Refuses ("Not
-  // undone: ...", running nothing) a record with members other than these
-  // two, a "previous" that is no GUID or "scheme_current", a "created" that
-  // is no GUID, and a "created" that this action cannot have made: any, when
-  // `duplicate` is false; "previous", `base` or a plan Windows brings.
+  // Switches back to "previous", then deletes "created" when "powercfg
+  // /list" still shows it named `label` (any letter case); a plan gone
+  // already is left at that. Refuses ("Not undone: ...", running nothing) a
+  // record with members other than these two, a "previous" that is no GUID
+  // or "scheme_current", a "created" that is no GUID, and a "created" that
+  // this action cannot have made: any, when `duplicate` is false;
+  // "previous", `base` or a plan Windows brings (GUIDs in any letter case).
+  // Keeps the plan, after the switch back, with "Not undone: ..." when the
+  // listing fails or names it otherwise.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 

@@ -191,7 +191,107 @@ TEST(PowerPlan, FailedSwitchKeepsTheCopyForUndo) {
   b.commands.clear();
   p.revert(b, kCtx, reread(bk));
   EXPECT_THAT(b.commands, ElementsAre(std::string("powercfg /setactive ") + kBalanced,
-                                      std::string("powercfg /delete ") + kCopy));
+                                      "powercfg /list", std::string("powercfg /delete ") + kCopy));
+}
+
+// Undo deletes a created plan only while it still carries the name that
+// apply gave it: a GUID in a record does not show that the plan is still
+// the copy (the user may have renamed it, or the record names a plan of the
+// user's or of the PC's maker). The switch back happens either way.
+TEST(PowerPlan, UndoDeletesTheCopyOnlyWhileItCarriesTheLabel) {
+  constexpr const char* kOther = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+  struct Case {
+    const char* what;
+    std::optional<std::string> name;  // the plan's name now; nullopt: gone
+    bool deleted;
+    const char* warning;  // part of the "Not undone: " text; nullptr: none
+  } cases[] = {
+      {"still the copy", "Brindlecor Ultimate Performance", true, nullptr},
+      {"the label in other letter case", "BRINDLECOR ultimate performance", true, nullptr},
+      {"renamed by the user", "My work plan", false,
+       "the power plan 0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d is named \"My work plan\", not "
+       "Brindlecor Ultimate Performance, so it is no longer the copy this tweak made; it was "
+       "kept."},
+      {"a name that only begins with the label", "Brindlecor Ultimate Performance 2", false,
+       "is named \"Brindlecor Ultimate Performance 2\""},
+      {"a plan without a name", "", false, "is named \"\""},
+      {"gone already", std::nullopt, false, nullptr},
+  };
+  const PowerPlan p(kUltimate, "Brindlecor Ultimate Performance", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBackend b;
+    b.schemes[kHigh] = "High performance";
+    if (c.name) b.schemes[kOther] = *c.name;
+    b.active_scheme = kOther;
+    const Record bk = Record::parse(std::string(R"({"previous":")") + kHigh +
+                                    R"(","created":")" + kOther + R"("})");
+    try {
+      p.revert(b, kCtx, bk);
+      EXPECT_EQ(c.warning, nullptr) << "no warning";
+    } catch (const BackendError& e) {
+      ASSERT_NE(c.warning, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("Not undone: ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.warning), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(b.active_scheme, kHigh);
+    EXPECT_EQ(b.schemes.count(kOther), c.name && !c.deleted ? 1u : 0u);
+    const bool ran_delete = std::count(b.commands.begin(), b.commands.end(),
+                                       std::string("powercfg /delete ") + kOther) == 1;
+    EXPECT_EQ(ran_delete, c.deleted);
+  }
+}
+
+// The listing as powercfg on Windows writes it (recorded output: its line
+// ends, another language's words, the active mark, names with parentheses),
+// and a listing that fails: the plan is kept with a warning.
+TEST(PowerPlan, UndoReadsThePlanNamesFromRecordedListings) {
+  constexpr const char* kCopy = "5f0e4a3b-2c1d-4e9f-8a7b-6c5d4e3f2a1b";
+  const std::string head =
+      "\r\nExisting Power Schemes (* Active)\r\n-----------------------------------\r\n"
+      "Power Scheme GUID: 381b4222-f694-41f0-9685-ff5bb260df2e  (Balanced)\r\n";
+  struct Case {
+    const char* what;
+    CmdResult listing;
+    bool deleted;
+  } cases[] = {
+      {"the copy, active", {0, head + "Power Scheme GUID: " + kCopy + "  (Mine) *\r\n"}, true},
+      {"in capitals, another language",
+       {0, "GUID des Energieschemas: 5F0E4A3B-2C1D-4E9F-8A7B-6C5D4E3F2A1B  (Mine)"}, true},
+      {"the label among other names",
+       {0, head + "Power Scheme GUID: " + kCopy + "  (Mine (old)) *\r\n"}, false},
+      {"the name after another GUID",
+       {0, "Power Scheme GUID: " + std::string(kCopy) +
+               "  (My work plan) 381b4222-f694-41f0-9685-ff5bb260df2e  (Mine)"},
+       false},
+      {"no parentheses", {0, "Power Scheme GUID: " + std::string(kCopy) + "  Mine"}, false},
+      {"the listing fails", {1, "Invalid Parameters -- try \"/?\" for help"}, false},
+      {"powercfg cannot start", {-1, "could not start powercfg", false, true}, false},
+  };
+  const PowerPlan p(kUltimate, "Mine", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedBackend b;
+    b.answer = [&](const std::string& cmd) -> std::optional<CmdResult> {
+      if (cmd == "powercfg /list") return c.listing;
+      return std::nullopt;
+    };
+    const Record bk =
+        Record::parse(std::string(R"({"previous":")") + kBalanced + R"(","created":")" + kCopy +
+                      R"("})");
+    bool warned = false;
+    try {
+      p.revert(b, kCtx, bk);
+    } catch (const BackendError& e) {
+      warned = std::string(e.what()).rfind("Not undone: ", 0) == 0;
+      EXPECT_TRUE(warned) << e.what();
+    }
+    EXPECT_EQ(warned, !c.deleted);
+    std::vector<std::string> want = {std::string("powercfg /setactive ") + kBalanced,
+                                     "powercfg /list"};
+    if (c.deleted) want.push_back(std::string("powercfg /delete ") + kCopy);
+    EXPECT_EQ(b.commands, want);
+  }
 }
 
 // Record texts reach a command line that the command interpreter reads.
@@ -267,32 +367,63 @@ TEST(PowerUndoValidation, PlantedRecordsAreRefused) {
   EXPECT_THAT(b.commands, ElementsAre("powercfg /setactive scheme_current"));
 }
 
-// apply writes the action's values into the plan that its record names, so
-// a record naming a plan that does not hold them names a plan it never wrote.
-TEST(PowerUndoValidation, SettingRecordNamingAnotherPlanIsRefused) {
+// Undo writes the recorded values back whatever the plan holds now, as a
+// registry undo does: after a change by hand since the apply, and on a
+// simulated PC that starts afresh in the run that undoes.
+TEST(PowerSetting, UndoRestoresTheRecordedValuesWhateverThePlanHoldsNow) {
   SimBackend b;
-  b.schemes[kHigh] = "High performance";
+  b.run("powercfg /setacvalueindex " + std::string(kBalanced) + " " + kSub + " " + kSetting +
+        " 4");
   PowerSetting p(kSub, kSetting, 0, 3);
   Record bk = p.backup(b, kCtx);
   p.apply(b, kCtx, bk);
-  const auto power = b.power;
-  Record other = reread(bk);
-  other["scheme"] = kHigh;
-  b.commands.clear();
-  try {
-    p.revert(b, kCtx, other);
-    ADD_FAILURE();
-  } catch (const BackendError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Not undone: the power plan " + std::string(kHigh), 0),
-              0u)
-        << e.what();
-  }
-  EXPECT_EQ(b.power, power);
-  EXPECT_THAT(b.commands, ElementsAre(std::string("powercfg /q ") + kHigh + " " + kSub + " " +
-                                      kSetting));
-  // The plan it did write is put back.
+  const auto key =
+      std::make_tuple(std::string(kBalanced), fold_case(kSub), std::string(kSetting));
+  b.run("powercfg /setdcvalueindex " + std::string(kBalanced) + " " + kSub + " " + kSetting +
+        " 9");
   p.revert(b, kCtx, reread(bk));
-  EXPECT_EQ(p.check(b, kCtx), Check::NotApplied);
+  EXPECT_EQ(b.power.at(key), (std::array<std::uint64_t, 2>{4, 1}));
+
+  SimBackend fresh;
+  p.revert(fresh, kCtx, reread(bk));
+  EXPECT_EQ(fresh.power.at(key), (std::array<std::uint64_t, 2>{4, 1}));
+  EXPECT_THAT(fresh.commands,
+              ElementsAre(std::string("powercfg /setacvalueindex ") + kBalanced + " " + kSub + " " +
+                              kSetting + " 4",
+                          std::string("powercfg /setdcvalueindex ") + kBalanced + " " + kSub + " " +
+                              kSetting + " 1",
+                          "powercfg /setactive scheme_current"));
+}
+
+// A record's GUIDs are compared as Windows compares them: the plan to switch
+// back to and the plan copied, spelt in capitals, are still those plans and
+// stay, even when they carry the label.
+TEST(PowerUndoValidation, GuidsInCapitalsNameTheSamePlan) {
+  constexpr const char* kMine = "abcdef00-1111-4222-8333-444444444444";
+  constexpr const char* kMineUpper = "ABCDEF00-1111-4222-8333-444444444444";
+  struct Case {
+    const char* what;
+    const char* base;
+    const char* previous;
+  } cases[] = {
+      {"the plan to switch back to", kUltimate, kMine},
+      {"the plan copied", kMine, kBalanced},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimBackend b;
+    b.schemes[kMine] = "Mine";
+    b.active_scheme = c.previous;
+    const PowerPlan p(c.base, "Mine", true);
+    try {
+      p.revert(b, kCtx, Record{{"previous", c.previous}, {"created", kMineUpper}});
+      ADD_FAILURE() << "not refused";
+    } catch (const BackendError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Not undone: ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(b.schemes.count(kMine), 1u);
+    EXPECT_THAT(b.commands, IsEmpty());
+  }
 }
 
 }  // namespace

@@ -153,23 +153,6 @@ std::optional<std::string> created_top(const Record& bk, const std::string& path
   return t;
 }
 
-// True when the tree at `top` holds nothing but the keys an apply made on
-// the way down to `path`: no value anywhere, each key on the chain with the
-// next one as its only subkey, and `path` itself without subkeys. Anything
-// else was put there by someone else and must survive an undo.
-bool holds_only_chain(Backend& b, const std::string& top, const std::string& path) {
-  if (b.tree_has_values(top)) return false;
-  const auto chain = key_components(path);
-  std::string at = top;
-  for (std::size_t i = key_components(top).size(); i < chain.size(); ++i) {
-    const auto subs = b.subkeys(at);
-    if (subs.empty()) return true;  // the rest of the chain has gone already
-    if (subs.size() != 1 || !detail::iequal(subs.front(), chain[i])) return false;
-    at += "\\" + subs.front();
-  }
-  return b.subkeys(at).empty();
-}
-
 void require_object(const Record& bk, const std::string& what) {
   if (!bk.is_object()) {
     refuse_undo("the backup record for " + what + " is " + detail::json_kind(bk) +
@@ -294,8 +277,10 @@ void Reg::revert(Backend& b, const MachineFacts&, const Record& bk) const {
     return;
   }
   b.reg_del_value(path, name);
+  // Empty keys in the tree do not keep it: an earlier undo in another order
+  // may have left them, and they hold nothing to lose.
   if (auto top = created_top(bk, path)) {
-    if (holds_only_chain(b, *top, path)) b.key_delete_tree(*top);
+    if (!b.tree_has_values(*top)) b.key_delete_tree(*top);
   }
 }
 
@@ -324,8 +309,8 @@ void RegKey::revert(Backend& b, const MachineFacts&, const Record& bk) const {
   detail::require_shape(bk, {"created_top"}, path);
   const auto top = created_top(bk, path);
   if (!top || !b.key_exists(*top)) return;
-  if (!holds_only_chain(b, *top, path)) {
-    refuse_undo("the key " + *top + " holds values or keys that creating " + path +
+  if (b.tree_has_values(*top)) {
+    refuse_undo("the key " + *top + " holds values that creating " + path +
                 " did not make; it was left in place.");
   }
   b.key_delete_tree(*top);

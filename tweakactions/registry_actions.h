@@ -62,8 +62,8 @@ class Reg : public Action {
   // for an unreadable value or an rtype outside REG_TYPES.
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
   // Writes the old value back with its old type, or deletes the value and
-  // the keys that apply created, unless they hold anything but the chain of
-  // keys down to `path` by then (a value, another subkey).
+  // the keys that apply created, unless a value lies anywhere among them by
+  // then (empty keys do not keep them).
   // Throws BackendError "Not undone: ..." without changing anything for a
   // record that is malformed or whose "created_top" is not a key above
   // `path` at depth two or more.
@@ -91,11 +91,10 @@ class RegKey : public Action {
   Check check(Backend& b, const MachineFacts& ctx) const override;
   Record backup(Backend& b, const MachineFacts& ctx) const override;
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
-  // Deletes the tree of "created_top" when it holds nothing but the chain of
-  // keys down to `path`. Throws BackendError "Not undone: ...", deleting
-  // nothing, for a record with members other than "created_top", a
-  // "created_top" that is not above `path`, and a tree that holds a value or
-  // another subkey.
+  // Deletes the tree of "created_top" when no value lies anywhere in it,
+  // whatever empty keys it holds. Throws BackendError "Not undone: ...",
+  // deleting nothing, for a record with members other than "created_top", a
+  // "created_top" that is not above `path`, and a tree that holds a value.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 

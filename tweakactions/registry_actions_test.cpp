@@ -192,26 +192,27 @@ TEST(RegKey, CreatesAndRemovesOnlyWhatItCreated) {
   k.apply(b, kCtx, bk);
   EXPECT_EQ(k.check(b, kCtx), Check::Applied);
   EXPECT_EQ(reread(bk), bk);
-  // What others put into the created tree since keeps it, with a warning: a
-  // value, or a key beside or below the created chain.
+  // A value that others wrote anywhere in the created tree since keeps it,
+  // with a warning: in the key, in a key beside the created chain or below it.
   for (const char* extra : {R"(HKCU\Software\New\Sub)", R"(HKCU\Software\New\Beside)",
                             R"(HKCU\Software\New\Sub\Below)"}) {
     SCOPED_TRACE(extra);
-    const bool value = std::string(extra) == R"(HKCU\Software\New\Sub)";
-    if (value) {
-      b.reg_set(extra, "X", std::uint64_t{1}, REG_DWORD_T);
-    } else {
-      b.key_create(extra);
-    }
+    b.reg_set(extra, "X", std::uint64_t{1}, REG_DWORD_T);
     const Json made = registry_state(b);
-    EXPECT_THROW(k.revert(b, kCtx, reread(bk)), BackendError);
-    EXPECT_EQ(registry_state(b), made);
-    if (value) {
-      b.reg_del_value(extra, "X");
-    } else {
-      b.key_delete_tree(extra);
+    try {
+      k.revert(b, kCtx, reread(bk));
+      ADD_FAILURE() << "no warning";
+    } catch (const BackendError& e) {
+      EXPECT_STREQ(e.what(),
+                   "Not undone: the key HKCU\\Software\\New holds values that creating "
+                   "HKCU\\Software\\New\\Sub did not make; it was left in place.");
     }
+    EXPECT_EQ(registry_state(b), made);
+    b.reg_del_value(extra, "X");
   }
+  // The empty keys left beside and below do not keep it: they hold nothing
+  // to lose, and an undo in another order leaves such keys.
+  ASSERT_TRUE(b.key_exists(R"(HKCU\Software\New\Beside)"));
   k.revert(b, kCtx, reread(bk));
   EXPECT_EQ(registry_state(b), before);
 
@@ -423,11 +424,10 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
        Record::parse(R"({"created_top":"HKCU\\Software\\Keep"})"), "not a key above it"},
       {"RegKey created_top far above the path",
        std::make_shared<RegKey>(R"(HKCU\Software\App\New)"),
-       Record::parse(R"({"created_top":"HKCU\\Software"})"), "holds values or keys"},
-      {"RegKey created_top over a tree without values but with another key",
+       Record::parse(R"({"created_top":"HKCU\\Software"})"), "holds values"},
+      {"RegKey created_top over a tree whose only value lies in another key",
        std::make_shared<RegKey>(R"(HKCU\Software\App\Parent\New)"),
-       Record::parse(R"({"created_top":"HKCU\\Software\\App\\Parent"})"),
-       "holds values or keys"},
+       Record::parse(R"({"created_top":"HKCU\\Software\\App"})"), "holds values"},
       // Parent\Kid could have been made by this action; only the record's
       // shape tells that it was not written by it.
       {"RegKey given a Reg record", std::make_shared<RegKey>(R"(HKCU\Software\App\Parent\Kid)"),
@@ -505,20 +505,30 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
   }
 }
 
-// A value action's created keys stay, without a warning, when the tree
-// holds anything but the chain down to the value's key by then.
-TEST(Reg, CreatedKeysStayWhenTheTreeHoldsAnotherKey) {
-  SimBackend b;
-  b.key_create(R"(HKCU\Software)");
-  Reg r(R"(HKCU\Software\App\Key)", "V", 1);
-  Record bk = r.backup(b, kCtx);
-  ASSERT_EQ(bk["created_top"], R"(HKCU\Software\App)");
-  r.apply(b, kCtx, bk);
-  b.key_create(R"(HKCU\Software\App\Empty)");
-  r.revert(b, kCtx, reread(bk));
-  EXPECT_FALSE(b.reg_get(R"(HKCU\Software\App\Key)", "V"));
-  EXPECT_TRUE(b.key_exists(R"(HKCU\Software\App\Empty)"));
-  EXPECT_TRUE(b.key_exists(R"(HKCU\Software\App\Key)"));
+// A value action's created keys stay, without a warning, when a value lies
+// anywhere among them by then; empty keys beside or below do not keep them.
+TEST(Reg, CreatedKeysGoUnlessAValueLiesInThem) {
+  for (const bool value : {false, true}) {
+    SCOPED_TRACE(value ? "a value in a key beside" : "empty keys beside and below");
+    SimBackend b;
+    b.key_create(R"(HKCU\Software)");
+    const Json before = registry_state(b);
+    Reg r(R"(HKCU\Software\App\Key)", "V", 1);
+    Record bk = r.backup(b, kCtx);
+    ASSERT_EQ(bk["created_top"], R"(HKCU\Software\App)");
+    r.apply(b, kCtx, bk);
+    b.key_create(R"(HKCU\Software\App\Key\Below)");
+    b.key_create(R"(HKCU\Software\App\Beside\Deeper)");
+    if (value) b.reg_set(R"(HKCU\Software\App\Beside\Deeper)", "X", std::string("x"), REG_SZ_T);
+    r.revert(b, kCtx, reread(bk));
+    EXPECT_FALSE(b.reg_get(R"(HKCU\Software\App\Key)", "V"));
+    if (value) {
+      EXPECT_TRUE(b.key_exists(R"(HKCU\Software\App\Key\Below)"));
+      EXPECT_TRUE(b.reg_get(R"(HKCU\Software\App\Beside\Deeper)", "X"));
+    } else {
+      EXPECT_EQ(registry_state(b), before);
+    }
+  }
 }
 
 TEST(RegistryUndoValidation, FittingRecordsStillWork) {

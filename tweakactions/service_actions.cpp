@@ -72,6 +72,12 @@ void Service::revert(Backend& b, const MachineFacts&, const Record& bk) const {
     refuse_undo("the backup record for the service " + name + " holds " + detail::json_kind(s) +
                 " as its start type, not a number from 0 to 4294967295.");
   }
+  // reg_set would create the key of a service uninstalled since: a stray
+  // key holding nothing but "Start" where the service was.
+  if (!b.key_exists(path)) {
+    refuse_undo("the service " + name + " is no longer installed (" + path +
+                " is gone); nothing was written.");
+  }
   const auto saved = s.get<std::uint64_t>();
   b.reg_set(path, "Start", saved, REG_DWORD_T);
   if (saved == 2) b.run(Command::list({"sc.exe", "start", name}));

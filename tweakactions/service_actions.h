@@ -26,7 +26,8 @@ class Service : public Action {
   // Nothing when the record's "start" is null (no such service).
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
   // Refuses ("Not undone: ...", writing nothing) a record with members other
-  // than "start" and a "start" that is no number from 0 to 4294967295.
+  // than "start", a "start" that is no number from 0 to 4294967295, and a
+  // service whose key is gone.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 

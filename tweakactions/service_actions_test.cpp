@@ -82,6 +82,30 @@ TEST(Service, MissingServiceIsNotHereAndUntouched) {
   EXPECT_EQ(Service("TextSvc", 4).check(b, kCtx), Check::NotApplied);
 }
 
+// A service uninstalled between apply and undo: writing "Start" back would
+// make its key again, holding nothing else.
+TEST(Service, UndoAfterTheServiceWasRemovedWritesNothing) {
+  SimBackend b(seed());
+  Service s("DiagTrack", 4);
+  Record bk = s.backup(b, kCtx);
+  s.apply(b, kCtx, bk);
+  b.key_delete_tree(s.path);
+  const Json before = registry_state(b);
+  b.commands.clear();
+  try {
+    s.revert(b, kCtx, reread(bk));
+    ADD_FAILURE() << "no warning";
+  } catch (const BackendError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Not undone: the service DiagTrack is no longer installed "
+                 "(HKLM\\SYSTEM\\CurrentControlSet\\Services\\DiagTrack is gone); nothing "
+                 "was written.");
+  }
+  EXPECT_FALSE(b.key_exists(s.path));
+  EXPECT_EQ(registry_state(b), before);
+  EXPECT_THAT(b.commands, IsEmpty());
+}
+
 TEST(Service, StartThatIsNoNumberIsNeverOverwritten) {
   // Undo could write back only a DWORD, so apply refuses before it writes.
   const std::string path = R"(HKLM\SYSTEM\CurrentControlSet\Services\Odd)";
