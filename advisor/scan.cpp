@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <unordered_map>
+#include <utility>
 
 #include "advisor/loose_json.h"
 #include "advisor/word_chars.h"
@@ -165,6 +167,26 @@ bool enabled(const std::map<std::string, std::string>& feats, const std::string&
   return it != feats.end() && ascii_lower(it->second).rfind("enabled", 0) == 0;
 }
 
+// Merges the members of the object `from` into the object `into` in their
+// order, each replacing a key of the same name in its place. The facts keep
+// their keys in insertion order, whose own lookup walks the whole list: with
+// an index of the keys, a script output of very many members costs each
+// member the same.
+void merge_members(Json& into, Json from) {
+  auto& members = static_cast<Json::object_t::Container&>(into.get_ref<Json::object_t&>());
+  std::unordered_map<std::string, std::size_t> at;
+  at.reserve(members.size() + from.size());
+  for (std::size_t i = 0; i < members.size(); ++i) at.emplace(members[i].first, i);
+  for (auto& [k, v] : static_cast<Json::object_t::Container&>(from.get_ref<Json::object_t&>())) {
+    auto [it, fresh] = at.emplace(k, members.size());
+    if (fresh) {
+      members.emplace_back(k, std::move(v));
+    } else {
+      members[it->second].second = std::move(v);
+    }
+  }
+}
+
 }  // namespace
 
 Json software_groups(const std::set<std::string>& names) {
@@ -190,8 +212,7 @@ Json _scan(const MachineFacts& info, Backend& b, bool on_windows,
   f["windows"] = info.product + " " + info.edition + " " + info.display_version;
   f["build"] = info.build;
   if (b.sim() || !on_windows) {
-    Json sim = simulated_scan_facts();
-    for (auto& [k, v] : sim.items()) f[k] = v;
+    merge_members(f, simulated_scan_facts());
   } else {
     std::string out = b.ps(PS_SCAN, 120).out;
     auto open = out.find('{');
@@ -199,7 +220,7 @@ Json _scan(const MachineFacts& info, Backend& b, bool on_windows,
     if (open != std::string::npos && close != std::string::npos && close > open) {
       auto parsed = try_parse_json(out.substr(open, close - open + 1));
       if (parsed && parsed->is_object()) {
-        for (auto& [k, v] : parsed->items()) f[k] = std::move(v);
+        merge_members(f, std::move(*parsed));
       } else {
         f["scan_error"] = "could not read scan output";
       }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "advisor/loose_json.h"
 #include "sysaccess/sim_backend.h"
 #include "testing/temp_dir.h"
@@ -136,6 +138,36 @@ TEST(Scan, ScriptOutputTable) {
     EXPECT_TRUE(f.contains("wsl_or_vm_platform"));
     EXPECT_EQ(keys(f).back(), "hyperv_enabled");
   }
+}
+
+// The script's members join the facts after the scan's own, in their order;
+// one of a name the facts hold replaces it in its place, and one written
+// twice keeps its first place and its last value. An output of very many
+// members takes time that grows with its size.
+TEST(Scan, ScriptMembersMergeInOrderInLinearTime) {
+  const int n = 100000;
+  std::string out = R"({"maker":"Acme","windows":"from script","software":{"x":1},"maker":"Later")";
+  for (int i = 0; i < n; ++i) out += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  out += R"(,"build":7})";
+  ScriptPc b(out);
+  const auto start = std::chrono::steady_clock::now();
+  Json f = _scan(facts(), b, true, [] { return std::set<std::string>{"steam"}; });
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 4.0);
+
+  std::vector<std::string> want = {"windows", "build", "maker", "software"};
+  for (int i = 0; i < n; ++i) want.push_back("k" + std::to_string(i));
+  want.insert(want.end(), {"wsl_or_vm_platform", "hyperv_enabled"});
+  const std::vector<std::string> got = keys(f);
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+  EXPECT_EQ(f["windows"], "from script");
+  EXPECT_EQ(f["build"], 7);
+  EXPECT_EQ(f["maker"], "Later");
+  // The scan's own count stands in the script's place.
+  EXPECT_EQ(dump_json(f["software"]), R"({"pc_games":1})");
+  EXPECT_EQ(f["k0"], 0);
+  EXPECT_EQ(f["k" + std::to_string(n - 1)], n - 1);
 }
 
 TEST(Scan, BrokenBytesInScriptOutputGiveValidText) {

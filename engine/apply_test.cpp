@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "engine/test_support.h"
+#include "sysaccess/json_reader.h"
 #include "testing/fault_backend.h"
 #include "testing/temp_dir.h"
 
@@ -869,6 +870,54 @@ TEST(Sessions, NewestFirstLeavingOutBadAndForeignFiles) {
                      "SESSION_20260103_000000.JSON", "session_20260102_000000_9.json",
                      "session_20260102_000000_10.json", "session_20260102_000000.json",
                      "session_20260101_000000.json"}));
+}
+
+// A listing walks the folder one file at a time and keeps no document of it:
+// each file is read when its turn comes, and one whose document would grow
+// far too large in memory (16 MiB of empty lists are millions of values) is
+// left out like any unreadable file.
+TEST(Sessions, ListingsReadOneFileAtATimeAndKeepNoDocument) {
+  vantrel::test::TempDir tmp;
+  Engine e({}, std::make_unique<test::MemBackend>());
+  auto undo = tmp.data() / "undo";
+  for (const char* id : {"1", "2", "3"}) {
+    Json s = {{"session", id},
+              {"items", Json::array({{{"id", "a"},
+                                      {"name", "A"},
+                                      {"reverted", false},
+                                      {"backups", Json::array({{{"path", "x"}}})}}})}};
+    test::write_file(undo / ("session_2026010" + std::string(id) + "_000000.json"), s.dump());
+  }
+  std::string huge = R"({"session": "huge", "items": [)";
+  while (huge.size() + 5 < JSON_MAX_BYTES) huge += "[],";
+  huge += "[]]}";
+  ASSERT_LE(huge.size(), JSON_MAX_BYTES);
+  test::write_file(undo / "session_20260109_000000.json", huge);
+
+  std::vector<std::string> ids;
+  for (const SessionFile& s : e.read_sessions()) {
+    ids.push_back(s.id().value_or("?"));
+    EXPECT_EQ(s.items().size(), 1u);
+    EXPECT_TRUE(s.record().is_null());
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_THROW(e.newest_session(), UnreadableNewestSession);
+
+  // A file gone by the time its turn comes is not seen, and the walk stops
+  // when told.
+  ids.clear();
+  e.each_session([&](SessionFile& s) {
+    ids.push_back(s.id().value_or("?"));
+    std::filesystem::remove(undo / "session_20260102_000000.json");
+    return true;
+  });
+  EXPECT_EQ(ids, (std::vector<std::string>{"3", "1"}));
+  ids.clear();
+  e.each_session([&](SessionFile& s) {
+    ids.push_back(s.id().value_or("?"));
+    return false;
+  });
+  EXPECT_EQ(ids, std::vector<std::string>{"3"});
 }
 
 }  // namespace

@@ -290,21 +290,33 @@ std::vector<std::filesystem::path> Engine::session_files() const {
   return out;
 }
 
+void Engine::each_session(const std::function<bool(SessionFile&)>& visit) const {
+  for (const auto& file : session_files()) {
+    std::optional<SessionFile> s = read_listed(file);
+    if (s && !visit(*s)) return;
+  }
+}
+
 std::vector<SessionFile> Engine::read_sessions() const {
   std::vector<SessionFile> out;
-  for (const auto& file : session_files()) {
-    if (auto s = read_listed(file)) out.push_back(std::move(*s));
-  }
+  each_session([&out](SessionFile& s) {
+    out.push_back(std::move(s));
+    return true;
+  });
   return out;
 }
 
 std::vector<Json> Engine::sessions() const {
   std::vector<Json> out;
-  for (SessionFile& s : read_sessions()) {
-    const std::string file = path_to_utf8(s.file());
-    Json record = std::move(s).take_record();
-    record["_file"] = file;
-    out.push_back(std::move(record));
+  for (const auto& file : session_files()) {
+    try {
+      Json record = parse_json(read_file(file));
+      if (!record.is_object()) continue;
+      record["_file"] = path_to_utf8(file);
+      out.push_back(std::move(record));
+    } catch (...) {
+      // Left out, as from every listing.
+    }
   }
   return out;
 }
@@ -385,7 +397,7 @@ int Engine::undo_tweaks(const std::vector<std::string>& ids, const Sink& sink) {
   int total = 0;
   if (left.empty()) return 0;
   writable_data_dir();
-  for (const SessionFile& s : read_sessions()) {
+  each_session([&](const SessionFile& s) {
     std::vector<std::string> hit;
     for (const std::string& id : s.active_ids()) {
       if (left.count(id)) hit.push_back(id);
@@ -394,8 +406,8 @@ int Engine::undo_tweaks(const std::vector<std::string>& ids, const Sink& sink) {
       total += undo_session(s.file(), hit, sink);
       for (const auto& id : hit) left.erase(id);
     }
-    if (left.empty()) break;
-  }
+    return !left.empty();
+  });
   for (const auto& id : left) {
     auto t = by_id.find(id);
     std::string name = t == by_id.end() ? id : t->second->name;

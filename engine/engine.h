@@ -99,10 +99,18 @@ class Engine {
   // folder pass up.
   std::vector<std::filesystem::path> session_files() const;
   // The readable session files, newest first, each with "_file" (its path)
-  // added. Bad files (nesting beyond JSON_MAX_DEPTH included) are left out;
-  // none without the data folder.
+  // added. Bad files (nesting beyond JSON_MAX_DEPTH and more than
+  // JSON_MAX_VALUES values included) are left out; none without the data
+  // folder. Every record is held whole at once: no listing uses this.
   std::vector<Json> sessions() const;
-  // The same sessions as read, for the listings of both faces.
+  // Hands the readable session files, newest first, to `visit` in the
+  // listing form (SessionFile::listed), each read only when its turn comes
+  // and dropped after its visit, so a folder of any size is walked with one
+  // document in memory; leaves out the same files as sessions(). `visit`
+  // returns whether to go on; its errors pass up.
+  void each_session(const std::function<bool(SessionFile&)>& visit) const;
+  // The sessions of each_session, together, for a listing that shows them
+  // all at once (the undo history).
   std::vector<SessionFile> read_sessions() const;
   // The newest session file as read; none when there is no session file.
   // Throws UnreadableNewestSession "The newest undo session <file> cannot be

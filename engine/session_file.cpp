@@ -35,24 +35,31 @@ std::runtime_error no_items(const std::filesystem::path& file) {
 
 std::string session_text(const Json& session) { return session.dump(1, ' ', true); }
 
-SessionFile::SessionFile(std::filesystem::path file, Json record)
-    : file_(std::move(file)), record_(std::move(record)) {
-  const Json* items = member(record_, "items");
-  has_items_ = items != nullptr && items->is_array();
-  if (!has_items_) return;
-  items_.reserve(items->size());
-  for (const Json& item : *items) {
-    items_.push_back({.id = text_member(item, "id"),
-                      .name = text_member(item, "name"),
-                      .reverted = reverted(item)});
+SessionFile::SessionFile(std::filesystem::path file, Json record, bool whole)
+    : file_(std::move(file)) {
+  if (const Json* id = member(record, "session")) {
+    id_is_text_ = id->is_string();
+    id_as_written_ = id_is_text_ ? id->get<std::string>() : id->dump();
   }
+  const Json* items = member(record, "items");
+  has_items_ = items != nullptr && items->is_array();
+  if (has_items_) {
+    items_.reserve(items->size());
+    for (const Json& item : *items) {
+      items_.push_back({.id = text_member(item, "id"),
+                        .name = text_member(item, "name"),
+                        .reverted = reverted(item)});
+    }
+  }
+  // A listing of the whole folder holds one document at a time.
+  if (whole) record_ = std::move(record);
 }
 
 std::optional<SessionFile> SessionFile::listed(std::filesystem::path file, std::string_view text) {
   try {
     Json record = parse_json(text);
     if (!record.is_object()) return std::nullopt;
-    return SessionFile(std::move(file), std::move(record));
+    return SessionFile(std::move(file), std::move(record), false);
   } catch (...) {
     // An unreadable or foreign file is no session.
     return std::nullopt;
@@ -67,18 +74,16 @@ SessionFile SessionFile::for_undo(std::filesystem::path file, std::string_view t
     throw std::runtime_error("Undo session " + path_to_utf8(file) +
                              " is not valid JSON: " + e.what());
   }
-  SessionFile session(std::move(file), std::move(record));
+  SessionFile session(std::move(file), std::move(record), true);
   if (!session.has_items_) throw no_items(session.file_);
   return session;
 }
 
-std::optional<std::string> SessionFile::id() const { return text_member(record_, "session"); }
-
-std::optional<std::string> SessionFile::id_as_written() const {
-  const Json* v = member(record_, "session");
-  if (v == nullptr) return std::nullopt;
-  return v->is_string() ? v->get<std::string>() : v->dump();
+std::optional<std::string> SessionFile::id() const {
+  return id_is_text_ ? id_as_written_ : std::nullopt;
 }
+
+std::optional<std::string> SessionFile::id_as_written() const { return id_as_written_; }
 
 std::size_t SessionFile::active_count() const {
   return static_cast<std::size_t>(std::count_if(

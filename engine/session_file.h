@@ -61,19 +61,22 @@ std::string session_text(const Json& session);
 class SessionFile {
  public:
   // The session that `text`, read from `file`, holds, for a listing: none
-  // when the text is no JSON (nesting beyond JSON_MAX_DEPTH included) or no
-  // object. Never throws.
+  // when the text is no JSON (nesting beyond JSON_MAX_DEPTH and more than
+  // JSON_MAX_VALUES values included) or no object. It keeps only what the
+  // listings show (the id, and each item's id, name and mark): the rest of
+  // the record is dropped as soon as it is read, and record() is null.
+  // Never throws.
   static std::optional<SessionFile> listed(std::filesystem::path file, std::string_view text);
-  // The same for undo, which needs the list of items: throws
-  // std::runtime_error "Undo session <file> is not valid JSON: <why>" and
-  // "Undo session <file> has no list of items".
+  // The same for undo, which needs the whole record and the list of items:
+  // throws std::runtime_error "Undo session <file> is not valid JSON: <why>"
+  // and "Undo session <file> has no list of items".
   static SessionFile for_undo(std::filesystem::path file, std::string_view text);
 
   const std::filesystem::path& file() const { return file_; }
-  // The record as stored (with the marks made so far).
+  // The record as stored (with the marks made so far), of a file read for
+  // undo; null for a listed one. The members below that act for undo
+  // (plan_undo, backups, mark_reverted) need it.
   const Json& record() const { return record_; }
-  // Moves the record out; the file is then no use any more.
-  Json take_record() && { return std::move(record_); }
 
   // "session" when it is a text.
   std::optional<std::string> id() const;
@@ -107,10 +110,13 @@ class SessionFile {
   void mark_reverted(const UndoStep& step);
 
  private:
-  SessionFile(std::filesystem::path file, Json record);
+  // Keeps `record` only when `whole`.
+  SessionFile(std::filesystem::path file, Json record, bool whole);
 
   std::filesystem::path file_;
   Json record_;
+  std::optional<std::string> id_as_written_;
+  bool id_is_text_ = false;
   bool has_items_ = false;
   std::vector<SessionItem> items_;
 };

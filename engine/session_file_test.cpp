@@ -59,6 +59,22 @@ TEST(SessionFileReading, OddItemsKeepWhatEachFaceShows) {
   EXPECT_EQ(s.active_ids(), std::vector<std::string>{"a"});
 }
 
+// A listing keeps what it shows and drops the rest of the document, so a
+// folder of large files is not held in memory at once; undo keeps it whole.
+TEST(SessionFileReading, AListingKeepsOnlyWhatItShows) {
+  const std::string text =
+      R"({"session": "s", "items": [{"id": "a", "name": "A", "backups": [{"path": "x"}]}, )"
+      R"({"id": "b", "reverted": true, "backups": []}], "machine": "PC"})";
+  const SessionFile l = listed(text);
+  EXPECT_TRUE(l.record().is_null());
+  EXPECT_EQ(l.id(), "s");
+  ASSERT_EQ(l.items().size(), 2u);
+  EXPECT_EQ(l.items()[0].name, "A");
+  EXPECT_TRUE(l.items()[1].reverted);
+  EXPECT_EQ(l.active_ids(), std::vector<std::string>{"a"});
+  EXPECT_EQ(SessionFile::for_undo("session_x.json", text).record(), Json::parse(text));
+}
+
 TEST(SessionFileReading, SessionIdAndItemsOfAnyShape) {
   struct Case {
     std::string record;

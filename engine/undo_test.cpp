@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "engine/engine.h"
@@ -275,6 +276,56 @@ TEST(UndoSession, EachTweakOnceHoweverOftenTheFileListsIt) {
   EXPECT_TRUE(j.empty());
   EXPECT_TRUE(f.lines.empty());
   EXPECT_EQ(test::slurp(file), huge);
+}
+
+// The file that undo writes back must stay readable where it is written: on
+// Windows every line ends in CR LF, so a file whose text fits the reader's
+// bound only without the CRs would be written and then drop out of every
+// listing with its item undone. The size is counted as Windows writes it,
+// here and there alike: at the bound exactly the file is undone and still
+// listed, one byte more is refused.
+TEST(UndoSession, TheFileWrittenBackIsCountedWithACrBeforeEveryLineEnd) {
+  UndoFixture f(three_values());
+  const auto file = f.run({"a"});
+  Json s = read_json(file);
+  // The size of the file as written on Windows, from what was written here.
+  auto windows_size = [&file] {
+    const std::string text = test::slurp(file);
+    return text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) +
+           static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  s["pad"] = "";
+  test::write_file(file, s.dump());
+  ASSERT_EQ(f.e->undo_session(file, {}, f.sink), 1);
+  const std::size_t unpadded = windows_size();
+  ASSERT_LT(unpadded, JSON_MAX_BYTES);
+
+  s["pad"] = std::string(JSON_MAX_BYTES - unpadded, 'x');
+  test::write_file(file, s.dump());
+  EXPECT_EQ(f.e->undo_session(file, {}, f.sink), 1);
+  EXPECT_EQ(windows_size(), JSON_MAX_BYTES);
+  if (NL == "\r\n") {
+    EXPECT_EQ(std::filesystem::file_size(file), JSON_MAX_BYTES);
+  }
+  const std::vector<SessionFile> listed = f.e->read_sessions();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].items().size(), 1u);
+  EXPECT_EQ(listed[0].active_count(), 0u);
+
+  s["pad"] = std::string(JSON_MAX_BYTES - unpadded + 1, 'x');
+  const std::string over = s.dump();
+  test::write_file(file, over);
+  f.lines.clear();
+  try {
+    f.e->undo_session(file, {}, f.sink);
+    ADD_FAILURE() << "not refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Undo session " + path_to_utf8(file) +
+                                         " is too large to be written back; nothing was undone.");
+  }
+  EXPECT_TRUE(f.lines.empty());
+  EXPECT_TRUE(test::slurp(file) == over);  // unchanged (too long to print)
+  EXPECT_EQ(f.e->read_sessions().at(0).active_count(), 1u);
 }
 
 TEST(UndoTweaks, OneStepBackPerIdNewestSessionFirst) {

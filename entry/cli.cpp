@@ -55,11 +55,12 @@ std::vector<const Tweak*> pool_of(const Engine& e, const CliOptions& o) {
 }
 
 int list_sessions(Engine& e, const Sink& out) {
-  for (const SessionFile& s : e.read_sessions()) {
+  e.each_session([&out](const SessionFile& s) {
     out("  " + printable(s.id_as_written().value_or("None")) + "  " +
         std::to_string(s.items().size()) + " tweaks, " + std::to_string(s.active_count()) +
         " not undone");
-  }
+    return true;
+  });
   return EXIT_DONE;
 }
 
@@ -74,12 +75,11 @@ int undo_one_session(Engine& e, const CliOptions& o, const Sink& out) {
     }
   }
   if (!picked && given(o.undo)) {
-    for (SessionFile& s : e.read_sessions()) {
-      if (s.id() == *o.undo) {
-        picked = std::move(s);
-        break;
-      }
-    }
+    e.each_session([&](SessionFile& s) {
+      if (s.id() != *o.undo) return true;
+      picked = std::move(s);
+      return false;
+    });
   }
   if (!picked) {
     out("No such session.");

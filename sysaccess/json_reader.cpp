@@ -15,7 +15,7 @@ namespace {
 // is being read, so every key costs the same.
 class Builder {
  public:
-  explicit Builder(int max_depth) : max_depth_(max_depth) {}
+  Builder(int max_depth, std::size_t max_values) : max_depth_(max_depth), max_values_(max_values) {}
 
   Json take() { return std::move(root_); }
 
@@ -114,6 +114,12 @@ class Builder {
   // inside it are read, since only the innermost open container ever grows.
   template <class V>
   bool put(V&& v) {
+    // Counted before the value is stored, so the document stops growing at
+    // the bound.
+    if (++values_ > max_values_) {
+      throw Json::parse_error::create(
+          101, 0, "document of more than " + std::to_string(max_values_) + " values", nullptr);
+    }
     if (open_.empty()) {
       root_ = Json(std::forward<V>(v));
       last_ = &root_;
@@ -129,6 +135,8 @@ class Builder {
   }
 
   const int max_depth_;
+  const std::size_t max_values_;
+  std::size_t values_ = 0;
   Json root_;
   std::vector<Open> open_;
   Json* slot_ = nullptr;  // where the value of the key just read goes
@@ -137,12 +145,13 @@ class Builder {
 
 }  // namespace
 
-Json parse_json(std::string_view text, int max_depth, std::size_t max_bytes) {
+Json parse_json(std::string_view text, int max_depth, std::size_t max_bytes,
+                std::size_t max_values) {
   if (text.size() > max_bytes) {
     throw Json::parse_error::create(
         101, 0, "document larger than " + std::to_string(max_bytes) + " bytes", nullptr);
   }
-  Builder b(max_depth);
+  Builder b(max_depth, max_values);
   Json::sax_parse(text.begin(), text.end(), &b);
   return b.take();
 }

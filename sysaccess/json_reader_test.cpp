@@ -107,6 +107,39 @@ TEST(ParseJson, RefusesTextLargerThanTheBound) {
   EXPECT_THROW(parse_json(at_bound + " "), Json::parse_error);
 }
 
+// A value costs tens of bytes in memory however short its text: a file of
+// 16 MiB of "[]," would take hundreds of megabytes, and a folder of them
+// gigabytes. Past the bound on values the document is refused like any
+// unreadable text.
+TEST(ParseJson, RefusesMoreValuesThanTheBound) {
+  EXPECT_NO_THROW(parse_json("[1, {\"a\": null}, []]", JSON_MAX_DEPTH, JSON_MAX_BYTES, 5));
+  for (const char* over :
+       {"[1, {\"a\": null}, [], 2]", "[[[[[[]]]]]]", "{\"a\":1,\"b\":2,\"c\":3,\"d\":[4]}"}) {
+    try {
+      parse_json(over, JSON_MAX_DEPTH, JSON_MAX_BYTES, 5);
+      ADD_FAILURE() << "not refused: " << over;
+    } catch (const Json::parse_error& e) {
+      EXPECT_NE(std::string(e.what()).find("document of more than 5 values"), std::string::npos)
+          << e.what();
+    }
+  }
+
+  // At the default bound: the list itself and its numbers.
+  auto numbers = [](std::size_t values) {
+    std::string s = "[";
+    for (std::size_t i = 1; i < values; ++i) s += i > 1 ? ",0" : "0";
+    return s + "]";
+  };
+  EXPECT_EQ(parse_json(numbers(JSON_MAX_VALUES)).size(), JSON_MAX_VALUES - 1);
+  EXPECT_THROW(parse_json(numbers(JSON_MAX_VALUES + 1)), Json::parse_error);
+
+  std::string empties = "[";
+  while (empties.size() + 3 < JSON_MAX_BYTES) empties += "[],";
+  empties += "[]]";
+  ASSERT_LE(empties.size(), JSON_MAX_BYTES);
+  EXPECT_THROW(parse_json(empties), Json::parse_error);
+}
+
 TEST(ReadJsonText, StopsJustPastTheBound) {
   for (std::size_t size : {std::size_t{0}, std::size_t{70000}, JSON_MAX_BYTES, JSON_MAX_BYTES + 1,
                            JSON_MAX_BYTES + 100000}) {
@@ -115,6 +148,38 @@ TEST(ReadJsonText, StopsJustPastTheBound) {
     EXPECT_EQ(got.size(), std::min(size, JSON_MAX_BYTES + 1)) << size;
     EXPECT_FALSE(in.bad());
   }
+}
+
+// A source of `size` bytes that counts what is taken from it.
+class CountingSource : public std::streambuf {
+ public:
+  explicit CountingSource(std::size_t size) : left_(size) {}
+  std::size_t taken = 0;
+
+ protected:
+  int_type underflow() override {
+    if (left_ == 0) return traits_type::eof();
+    const std::size_t n = std::min(left_, sizeof buf_);
+    std::fill_n(buf_, n, 'x');
+    left_ -= n;
+    taken += n;
+    setg(buf_, buf_, buf_ + n);
+    return traits_type::to_int_type(buf_[0]);
+  }
+
+ private:
+  std::size_t left_;
+  char buf_[4096];
+};
+
+// A file far larger than the bound (one that grows while it is read, or a
+// device without end) is never taken whole: the reader stops a little past
+// the bound, not at the end of the source.
+TEST(ReadJsonText, TakesNoMoreFromTheSourceThanTheBound) {
+  CountingSource source(4 * JSON_MAX_BYTES);
+  std::istream in(&source);
+  EXPECT_EQ(read_json_text(in).size(), JSON_MAX_BYTES + 1);
+  EXPECT_LE(source.taken, JSON_MAX_BYTES + (std::size_t{64} << 10));
 }
 
 }  // namespace

@@ -139,6 +139,32 @@ std::string valid_utf8(const std::string& s) {
 
 namespace {
 
+// What an outside text must not bring to a console, a window or a log line:
+// the control characters, the line and paragraph separators, and every
+// character of the bidirectional algorithm that moves the text around it
+// (the marks, the embeddings and overrides, the isolates). Other invisible
+// characters (joiners, the no-break spaces, the soft hyphen) stay: they
+// belong to names and neither break nor turn a line.
+struct Range {
+  char32_t lo, hi;
+};
+constexpr Range kBlanked[] = {
+    {0x00, 0x1F},      // C0, the line ends and the tab among them
+    {0x7F, 0x9F},      // DEL, C1
+    {0x061C, 0x061C},  // Arabic letter mark
+    {0x200E, 0x200F},  // left-to-right and right-to-left marks
+    {0x2028, 0x2029},  // line and paragraph separators
+    {0x202A, 0x202E},  // embeddings, pop, overrides
+    {0x2066, 0x2069},  // isolates
+};
+
+bool blanked(char32_t cp) {
+  for (const Range& r : kBlanked) {
+    if (cp >= r.lo && cp <= r.hi) return true;
+  }
+  return false;
+}
+
 std::string replace_controls(const std::string& s, bool keep_breaks) {
   const std::string valid = valid_utf8(s);
   std::string out;
@@ -146,12 +172,9 @@ std::string replace_controls(const std::string& s, bool keep_breaks) {
   for (std::size_t i = 0; i < valid.size();) {
     char32_t cp;
     const std::size_t n = decode(valid, i, cp);
-    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-    const bool breaks_or_turns = cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
-                                 (cp >= 0x2066 && cp <= 0x2069);
     const bool kept = keep_breaks && (cp == '\n' || cp == '\t' ||
                                       (cp == '\r' && i + 1 < valid.size() && valid[i + 1] == '\n'));
-    if ((control || breaks_or_turns) && !kept) {
+    if (blanked(cp) && !kept) {
       out += ' ';
     } else {
       out.append(valid, i, n);

@@ -50,8 +50,8 @@ std::string valid_utf8(const std::string& s);
 // `s` made safe to print, show or log as one line: broken UTF-8 replaced as
 // by valid_utf8, and every control character (C0 with the line ends and the
 // tab, DEL, C1), the line and paragraph separators U+2028 and U+2029 and the
-// bidirectional embeddings, overrides and isolates (U+202A-U+202E,
-// U+2066-U+2069) replaced by a blank. Text read from files, the PC or the
+// bidirectional marks, embeddings, overrides and isolates (U+061C, U+200E,
+// U+200F, U+202A-U+202E, U+2066-U+2069) replaced by a blank. Text read from files, the PC or the
 // network goes through this before it reaches the console, the window or a
 // log, so it can neither move the cursor, clear the console, forge a line nor
 // turn the rest of a line around.

@@ -1,5 +1,6 @@
 #include "sysaccess/text_util.h"
 
+#include <cstdint>
 #include <regex>
 #include <set>
 
@@ -58,6 +59,46 @@ TEST(Printable, ControlsBreaksAndTurnsBecomeBlanks) {
   for (const auto& c : cases) {
     EXPECT_EQ(printable(c.in), c.out) << c.in;
     EXPECT_EQ(printable(c.out), c.out) << c.in;
+  }
+}
+
+// Every character the cleaning blanks, each range to both its ends, and the
+// invisible characters beside them that belong to names and stay as they
+// are.
+TEST(Printable, BlanksEachControlSeparatorAndDirectionCharacterAndNoOther) {
+  struct Range {
+    char32_t lo, hi;
+  };
+  const Range blanked[] = {
+      {0x00, 0x1F},      // C0
+      {0x7F, 0x9F},      // DEL, C1
+      {0x061C, 0x061C},  // Arabic letter mark
+      {0x200E, 0x200F},  // left-to-right and right-to-left marks
+      {0x2028, 0x2029},  // line and paragraph separators
+      {0x202A, 0x202E},  // embeddings, pop, overrides
+      {0x2066, 0x2069},  // isolates
+  };
+  auto framed = [](char32_t cp) {
+    std::string s = "a";
+    encode_utf8(cp, s);
+    return s + "b";
+  };
+  for (const Range& r : blanked) {
+    for (char32_t cp = r.lo; cp <= r.hi; ++cp) {
+      EXPECT_EQ(printable(framed(cp)), "a b") << "U+" << std::hex << std::uint32_t{cp};
+      // The shape-keeping form keeps only the line feed and the tab.
+      if (cp != '\n' && cp != '\t') {
+        EXPECT_EQ(printable_text(framed(cp)), "a b") << "U+" << std::hex << std::uint32_t{cp};
+      }
+    }
+  }
+  // No-break spaces, the soft hyphen, the joiners, the zero-width space, the
+  // byte order mark, and the neighbours of each blanked range.
+  const char32_t kept[] = {0x20,   0x7E,   0xA0,   0xAD,   0x061B, 0x061D, 0x200B, 0x200C,
+                           0x200D, 0x2010, 0x2027, 0x202F, 0x2060, 0x2065, 0x206A, 0xFEFF};
+  for (char32_t cp : kept) {
+    EXPECT_EQ(printable(framed(cp)), framed(cp)) << "U+" << std::hex << std::uint32_t{cp};
+    EXPECT_EQ(printable_text(framed(cp)), framed(cp)) << "U+" << std::hex << std::uint32_t{cp};
   }
 }
 
