@@ -1,6 +1,6 @@
 // The HTTPS transport itself against a real TLS server on loopback, with a
 // certificate authority made for this run only: abandoning a request,
-// streaming, the CA bundle's place. What the chat relay makes of the
+// streaming, the size bound, a redirect's body, the CA bundle's place. What the chat relay makes of the
 // transport's answers and errors is tested with the relay.
 
 #include <gmock/gmock.h>
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,8 +52,9 @@ TEST_F(HttpsTest, AnAbandonedRequestStopsWithinASecondAndOnlyOnItsThread) {
   // Another thread's request, which the server holds open until this
   // thread's own has been abandoned, and which then ends while the scope
   // still abandons: it is not the scope's.
+  const std::string name = "abandon" + std::to_string(std::random_device{}());
   HttpRequest held = req;
-  held.url = server_->base("hold/abandon") + "/api/x";
+  held.url = server_->base("hold/" + name) + "/api/x";
   held.headers = {};
   long other = 0;
   std::thread elsewhere([&] {
@@ -81,7 +83,7 @@ TEST_F(HttpsTest, AnAbandonedRequestStopsWithinASecondAndOnlyOnItsThread) {
     // Released from a third thread, as this one's requests are abandoned.
     std::thread releaser([&] {
       HttpRequest release = held;
-      release.url = server_->base("release/abandon") + "/api/x";
+      release.url = server_->base("release/" + name) + "/api/x";
       try {
         http_request(release);
       } catch (const HttpError& e) {
