@@ -3,9 +3,9 @@
 // download). Certificates are checked against the CA bundle file beside the
 // executable and nothing else (read by the program, so any folder name
 // works; a bundle that cannot be read or holds no certificate refuses every
-// request); time-outs are per wait, never for the whole
-// transfer; only the headers the caller names are added to what HTTP itself
-// needs (Host, and Content-Length for a body). One request per call, no
+// request); time-outs are per wait, never for the whole transfer; only the
+// headers the caller names are added to what HTTP itself needs (Host, and
+// Content-Length for a body). One request per call, no
 // connection kept. Every request asks for gzip and deflate coding and hands
 // on the body decoded. Any thread may call it; calls share nothing.
 

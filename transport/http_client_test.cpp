@@ -1,7 +1,8 @@
 // The HTTPS transport itself against a real TLS server on loopback, with a
 // certificate authority made for this run only: abandoning a request,
-// streaming, the size bound, a redirect's body, the CA bundle's place. What the chat relay makes of the
-// transport's answers and errors is tested with the relay.
+// streaming, the size bound, a redirect's body, the CA bundle's place. What
+// the chat relay makes of the transport's answers and errors is tested with
+// the relay.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
