@@ -71,8 +71,9 @@ TEST(HttpsAgainstAGivenServer, AnswersTimeOutAndCertificates) {
             0u);
   EXPECT_EQ(error_of(b + "/case/stall/api/x", 1, ca),
             "Can't reach " + b + "/case/stall: no data for 1 seconds (timed out)");
-  // The relay carries the PC's facts: only to https on the same host.
-  for (const char* c : {"redirect_http", "redirect_host"}) {
+  // The relay carries the PC's facts: only to https on the same host and
+  // port.
+  for (const char* c : {"redirect_http", "redirect_host", "redirect_port/1"}) {
     EXPECT_EQ(error_of(b + "/case/" + c + "/api/x", 5, ca),
               "Can't reach " + b + "/case/" + c +
                   ": the server redirected to another host or to plain http, which is refused");
@@ -122,11 +123,39 @@ TEST(HttpsAgainstAGivenServer, CodedAnswersLinesAndTheSizeBound) {
       {"gz.utf8", "caf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80"},
       {"df.ok", R"({"summary": "s", "picks": []})"},
       {"df.quota", "!Quota used up.\nTry tomorrow."},
+      // A redirect's page, coded or not, is read and dropped.
+      {"redirect_page", R"({"summary": "s", "picks": []})"},
+      {"gz.redirect_page", R"({"summary": "s", "picks": []})"},
       {"big/4194304", std::string(4194304 - 27, 'x')},
       {"gz.big/4194305", "!Can't reach " + b +
                              "/case/gz.big/4194305: the answer is bigger than 4 MiB, which is refused"},
   };
   for (const auto& c : cases) EXPECT_EQ(chat(c.c), c.result) << c.c;
+}
+
+// The CA bundle is read from a folder of any name: the Windows libcurl would
+// take a file name in the ANSI code page, which cannot name every folder.
+TEST(HttpsAgainstAGivenServer, ACaBundleInAFolderOfAnyName) {
+  const GivenServer server;
+  if (server.dir.empty()) GTEST_SKIP() << "no test server given";
+  ASSERT_FALSE(server.base.empty()) << "no base.txt in " << server.dir;
+  test::TempDir tmp;
+  const std::filesystem::path folder =
+      tmp.path() / std::filesystem::path(u8"Jos\u00e9_\u00dcn\u00ef");
+  std::filesystem::create_directories(folder);
+  for (const char* ca : {"ca.pem", "other_ca.pem"}) {
+    std::filesystem::copy_file(std::filesystem::path(server.dir) / ca, folder / ca);
+  }
+  const std::string url = server.base + "/case/okint/api/x";
+  EXPECT_EQ(http_json(url, std::nullopt, 5, folder / "ca.pem")["content"], "one");
+  // And a server of another CA is still refused.
+  try {
+    http_json(url, std::nullopt, 5, folder / "other_ca.pem");
+    ADD_FAILURE() << "a server of another CA was trusted";
+  } catch (const ServerError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Can't reach " + server.base + "/case/okint: ", 0), 0u)
+        << e.what();
+  }
 }
 
 }  // namespace

@@ -210,6 +210,33 @@ TEST_F(HttpsTest, RedirectsOnlyToHttpsOnTheSameHost) {
     EXPECT_EQ(seen(), before + 1) << c;  // the redirect itself, nothing after it
   }
 
+  // Not to another port of the same host either, where another server may
+  // listen.
+  {
+    TlsServer other(*dir_ / "srv-port", *dir_ / "good");
+    ASSERT_GT(other.port(), 0);
+    const std::string c = "redirect_port/" + std::to_string(other.port());
+    set_server(server_->base(c));
+    EXPECT_EQ(chat_error(client()),
+              "Can't reach " + server_->base(c) +
+                  ": the server redirected to another host or to plain http, which is refused");
+    EXPECT_TRUE(other.requests().empty());
+  }
+
+  // A redirect's body, such as the page that web servers send along, coded
+  // or not, is read and dropped under the answer's bound.
+  for (const char* c :
+       {"redirect_page", "gz.redirect_page", "df.redirect_page", "redirect_big/4194304"}) {
+    set_server(server_->base(c));
+    EXPECT_EQ(client().ai_chat(msgs), R"({"summary": "s", "picks": []})") << c;
+  }
+  for (const char* c : {"redirect_big/4194305", "gz.redirect_big/4194305", "redirect_endless"}) {
+    set_server(server_->base(c));
+    EXPECT_EQ(chat_error(client()), "Can't reach " + server_->base(c) +
+                                        ": the answer is bigger than 4 MiB, which is refused")
+        << c;
+  }
+
   set_server(server_->base("redirect_same"));
   EXPECT_EQ(client().ai_chat(msgs), R"({"summary": "s", "picks": []})");
   auto reqs = server_->requests();

@@ -35,7 +35,7 @@ std::vector<std::string> selftest_lines(const std::filesystem::path& exe_dir, bo
   const std::pair<std::string, std::function<void()>> components[] = {
       {"QtWidgets", [] { selfcheck_qt_widgets(); }},
       {"QtGui", [] { selfcheck_qt_gui(); }},
-      {HTTP_LIBRARY, [] { http_library_check(); }},
+      {HTTP_LIBRARY, [&] { http_library_check(exe_dir / CA_BUNDLE_NAME); }},
 #ifdef VANTREL_HAVE_UPDATES
       {SIGNATURE_LIBRARY, [] { signature_library_check(); }},
 #else

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "entry/selftest_parts.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "transport/http_client.h"
 
 namespace vantrel {
 namespace {
@@ -33,21 +35,25 @@ class InFolder {
 
 struct Selftest : ::testing::Test {
   vantrel::test::TempDir tmp;
-  fs::path pkg = tmp.path() / "package";
+  // As a user's folder may be named, with letters outside ASCII.
+  fs::path pkg = tmp.path() / fs::path(u8"Jos\u00e9_\u00dcn\u00ef") / "package";
   fs::path work = tmp.path() / "work";
+  fs::path built = vantrel::test::beside_this_program(VANTREL_EXE_NAME);
   fs::path exe;
 
   void SetUp() override {
     fs::create_directories(pkg);
     fs::create_directories(work);
-    const fs::path built = vantrel::test::beside_this_program(VANTREL_EXE_NAME);
     exe = pkg / built.filename();
     fs::copy_file(built, exe);
   }
+  // The window's images and the CA bundle that ships beside the program.
   void add_assets() {
     fs::create_directories(pkg / "assets");
     std::ofstream(pkg / "assets" / "vantrelpc_logo.png") << "png";
     std::ofstream(pkg / "assets" / "vantrelpc.ico") << "ico";
+    fs::copy_file(built.parent_path() / CA_BUNDLE_NAME, pkg / CA_BUNDLE_NAME,
+                  fs::copy_options::overwrite_existing);
   }
   // What the report must hold for this package: the in-process lines for
   // the same folder, CR LF after each.
@@ -80,6 +86,42 @@ TEST_F(Selftest, ASoundPackageReportsSixteenLinesInTheCurrentFolder) {
   EXPECT_EQ(run.code, 0);
 #endif
 }
+
+#ifdef VANTREL_FULL_BUILD
+TEST_F(Selftest, ACaBundleThatRequestsCannotUseFailsTheCheck) {
+  // Every request would be refused: the check must not say OK.
+  add_assets();
+  InFolder in(work);
+  const fs::path bundle = pkg / CA_BUNDLE_NAME;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string reason;
+  } const cases[] = {
+      {"missing", [&] { fs::remove(bundle); }, "cannot be read"},
+      {"empty", [&] { std::ofstream(bundle, std::ios::binary | std::ios::trunc); },
+       "holds no certificate"},
+      {"no certificate", [&] { std::ofstream(bundle, std::ios::binary) << "not a PEM file\n"; },
+       "holds no certificate"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(bundle);
+    c.make();
+    auto run = vantrel::test::run_program(exe, {"--selftest", "report.txt"});
+    const std::string report = slurp(work / "report.txt");
+    // The third line, the HTTPS library's, names the bundle and the reason.
+    EXPECT_TRUE(
+        report.starts_with("ok    QtWidgets\r\nok    QtGui\r\nFAIL  libcurl: the CA bundle "))
+        << c.what << ":\n"
+        << report;
+    const std::string upto = report.substr(0, report.find("\r\nok    libsodium\r\n"));
+    EXPECT_TRUE(upto.ends_with(std::string(CA_BUNDLE_NAME) + " " + c.reason))
+        << c.what << ": " << upto;
+    EXPECT_TRUE(report.ends_with("RESULT: FAILED\r\n")) << c.what << ":\n" << report;
+    EXPECT_EQ(run.code, 1) << c.what;
+  }
+}
+#endif
 
 TEST_F(Selftest, MissingAssetsFailButTheReportIsComplete) {
   fs::create_directories(pkg / "assets" / "vantrelpc.ico");  // a folder is no icon

@@ -6,12 +6,12 @@ namespace vantrel {
 
 std::filesystem::path ca_bundle_path() {
   try {
-    return executable_path().parent_path() / "cacert.pem";
+    return executable_path().parent_path() / CA_BUNDLE_NAME;
   } catch (const std::exception&) {
     // Without the program's own path the bundle cannot be found; a relative
     // name then fails to load and every request is refused, which is the
     // safe way to fail.
-    return "cacert.pem";
+    return CA_BUNDLE_NAME;
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The one HTTPS transport of the program (chat relay, update feed, installer
 // download). Certificates are checked against the CA bundle file beside the
-// executable and nothing else; time-outs are per wait, never for the whole
-// transfer; only the headers the caller names are added to what HTTP itself
-// needs (Host, and Content-Length for a body). One request per call, no
+// executable and nothing else (read by the program, so any folder name
+// works; a bundle that cannot be read or holds no certificate refuses every
+// request); time-outs are per wait, never for the whole transfer; only the
+// headers the caller names are added to what HTTP itself needs (Host, and
+// Content-Length for a body). One request per call, no
 // connection kept. Every request asks for gzip and deflate coding and hands
 // on the body decoded. Any thread may call it; calls share nothing.
 
@@ -32,6 +34,10 @@ class HttpError : public std::runtime_error {
 // HttpError "HTTPS is not available in this build."
 extern const bool HTTPS_AVAILABLE;
 
+// A redirect is a 3xx answer with a Location header. One to follow is known
+// when its headers end; one the rule refuses ends the request there, one it
+// allows has its body read and dropped under the request's bound (1 MiB
+// when it sets none) and is then followed.
 enum class Redirects {
   none,             // a 3xx answer is the answer
   same_host_https,  // followed (up to 10) only to https on the same host and port
@@ -59,11 +65,14 @@ struct HttpResponse {
 
 // The HTTPS library's own name, for the self-check's report.
 inline constexpr const char* HTTP_LIBRARY = "libcurl";
-// Makes sure the HTTPS library is there and can do TLS and undo gzip;
+// The CA bundle's file name, beside the executable.
+inline constexpr const char* CA_BUNDLE_NAME = "cacert.pem";
+// Makes sure the HTTPS library is there, can do TLS and undo gzip, and
+// takes the CA bundle `ca_file` as every request reads it and hands it on;
 // throws HttpError with the reason when not.
-void http_library_check();
+void http_library_check(const std::filesystem::path& ca_file);
 
-// "cacert.pem" in the running executable's folder.
+// CA_BUNDLE_NAME in the running executable's folder.
 std::filesystem::path ca_bundle_path();
 
 // `url` without the "user:password@" part of its authority.

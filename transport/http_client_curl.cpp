@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -16,6 +18,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr int kMaxRedirects = 10;
+// The bound of a redirect's own body (read and dropped) for a request that
+// sets none of its own.
+constexpr std::uint64_t kRedirectBodyBound = 1024 * 1024;
 // The codings asked for, and undone by libcurl before the body reaches us.
 constexpr const char* kCodings = "gzip, deflate";
 
@@ -83,20 +88,75 @@ std::string size_text(std::uint64_t n) {
   return std::to_string(n) + " bytes";
 }
 
+// `ref`, a Location header's value, made an absolute address against `base`,
+// the address it came from; empty when it cannot be read as one.
+std::string resolve_url(const std::string& base, const std::string& ref) {
+  std::string out;
+  CURLU* u = curl_url();
+  if (!u) return out;
+  char* v = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, ref.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_URL, &v, 0) == CURLUE_OK && v) {
+    out = v;
+  }
+  curl_free(v);
+  curl_url_cleanup(u);
+  return out;
+}
+
+// The bytes of the CA bundle `file`. Read here, through the wide path on
+// Windows, and handed to libcurl as bytes: the Windows libcurl takes a file
+// name in the ANSI code page, which cannot name every folder a user has.
+std::string read_ca_bundle(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw HttpError("the CA bundle " + path_to_utf8(file) + " cannot be read");
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    throw HttpError("the CA bundle " + path_to_utf8(file) + " holds no certificate");
+  }
+  return bytes;
+}
+
+// Makes `h` trust exactly the certificates of `bundle`: no file or folder
+// that libcurl was built to look in, no system store.
+void trust_only(CURL* h, const std::string& bundle) {
+  curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
+  CURLcode rc = curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+  if (rc != CURLE_OK) throw HttpError(std::string("the CA bundle: ") + curl_easy_strerror(rc));
+  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifdef _WIN32
+  // Schannel would otherwise fail every certificate whose revocation list
+  // cannot be fetched right now (offline, or a CA without one).
+  curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
+}
+
 // One hop: the state that curl's callbacks share with the loop below.
 struct Hop {
   const HttpRequest* req = nullptr;
   CURL* h = nullptr;
+  const std::string* url = nullptr;  // this hop's address
+  const UrlParts* first = nullptr;   // the request's own address
+  int hop_no = 0;
   std::size_t chunk = 0;
   const StatusFn* on_status = nullptr;
   const ChunkFn* on_chunk = nullptr;
   const ByteProgressFn* on_progress = nullptr;
-  bool following = false;   // this answer is a redirect about to be followed
-  bool status_sent = false;
-  bool decided = false;     // first body byte seen, `following` known
-  bool coded = false;       // a Content-Encoding that libcurl undoes
+  // The answer's headers have ended (an interim 1xx answer's do not count);
+  // from then on `following` tells whether it is a redirect to follow.
+  bool decided = false;
+  bool following = false;
+  std::string target;                   // where `following` goes
+  std::optional<std::string> location;  // the answer's first Location header
+  bool coded = false;                   // a Content-Encoding that libcurl undoes
   std::string buf;
-  std::uint64_t got = 0;
+  std::uint64_t got = 0;      // body bytes handed on
+  std::uint64_t dropped = 0;  // body bytes of a redirect, read and dropped
   std::exception_ptr err;
   bool read_timed_out = false;
   bool abandoned = false;
@@ -108,18 +168,35 @@ struct Hop {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     return code;
   }
-  bool is_redirect_to_follow() const {
-    if (req->redirects == Redirects::none) return false;
-    long code = status();
-    if (code < 300 || code > 399) return false;
-    char* loc = nullptr;
-    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &loc);
-    return loc != nullptr;
+  // The most body bytes taken, of the answer or of a redirect before it.
+  std::uint64_t bound() const {
+    if (following && req->max_body == 0) return kRedirectBodyBound;
+    return req->max_body;
   }
-  void send_status(long code) {
-    if (status_sent) return;
-    status_sent = true;
-    if (*on_status) (*on_status)(code);
+  [[noreturn]] void too_big() const {
+    throw HttpError("the answer is bigger than " + size_text(bound()) + ", which is refused");
+  }
+  // The headers of the answer with status `code` have ended: a redirect
+  // that the request's rules allow is followed once its body is read; one
+  // they refuse ends the request here; anything else is the answer.
+  void decide(long code) {
+    decided = true;
+    following = req->redirects != Redirects::none && code >= 300 && code <= 399 && location &&
+                !location->empty();
+    if (!following) {
+      if (*on_status) (*on_status)(code);
+      return;
+    }
+    target = resolve_url(*url, *location);
+    const UrlParts to = parse_url(target);
+    if (req->redirects == Redirects::any_host_https) {
+      if (to.scheme != "https" || to.host.empty()) {
+        throw HttpError("the server redirected to an address that is not https, which is refused");
+      }
+    } else if (to.scheme != "https" || to.host != first->host || to.port != first->port) {
+      throw HttpError("the server redirected to another host or to plain http, which is refused");
+    }
+    if (hop_no + 1 >= kMaxRedirects) throw HttpError("too many redirects");
   }
   void emit(std::string_view piece) {
     got += piece.size();
@@ -132,16 +209,12 @@ struct Hop {
     }
   }
   void take(const char* data, std::size_t n) {
-    if (!decided) {
-      decided = true;
-      following = is_redirect_to_follow();
-      if (!following) send_status(status());
+    if (following) {
+      dropped += n;
+      if (dropped > bound()) too_big();
+      return;
     }
-    if (following) return;
-    if (req->max_body != 0 && got + buf.size() + n > req->max_body) {
-      throw HttpError("the answer is bigger than " + size_text(req->max_body) +
-                      ", which is refused");
-    }
+    if (bound() != 0 && got + buf.size() + n > bound()) too_big();
     buf.append(data, n);
     std::size_t off = 0;
     while (buf.size() - off >= chunk) {
@@ -164,13 +237,35 @@ std::size_t on_write(char* data, std::size_t size, std::size_t n, void* user) {
   return size * n;
 }
 
+// Each line of the headers, the status line and the empty line at their end
+// included, of every answer of the hop (an interim 1xx one first, maybe);
+// after the body, the trailers of a chunked one.
 std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   auto* hop = static_cast<Hop*>(user);
   hop->last = SteadyClock::now();
-  const std::string line = ascii_lower(std::string(data, size * n));
-  const std::string name = "content-encoding:";
-  if (line.rfind(name, 0) == 0 && strip_ascii_space(line.substr(name.size())) != "identity") {
-    hop->coded = true;
+  if (hop->decided) return size * n;
+  const std::string line(data, size * n);
+  const std::string lower = ascii_lower(line);
+  auto value_of = [&](const std::string& name) -> std::optional<std::string> {
+    if (lower.rfind(name, 0) != 0) return std::nullopt;
+    return strip_ascii_space(std::string_view(line).substr(name.size()));
+  };
+  try {
+    if (lower.rfind("http/", 0) == 0) {
+      // The status line of a new answer: nothing of an earlier one counts.
+      hop->location.reset();
+      hop->coded = false;
+    } else if (strip_ascii_space(line).empty()) {
+      const long code = hop->status();
+      if (code >= 200) hop->decide(code);
+    } else if (auto coding = value_of("content-encoding:")) {
+      if (ascii_lower(*coding) != "identity") hop->coded = true;
+    } else if (auto loc = value_of("location:")) {
+      if (!hop->location) hop->location = std::move(loc);
+    }
+  } catch (...) {
+    hop->err = std::current_exception();
+    return 0;  // stops the transfer
   }
   return size * n;
 }
@@ -218,7 +313,7 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
                  const ChunkFn& on_chunk, const ByteProgressFn& on_progress) {
   global_init();
   if (chunk_size == 0) chunk_size = 1;
-  const std::string ca = path_to_utf8(req.ca_file.empty() ? ca_bundle_path() : req.ca_file);
+  const std::string bundle = read_ca_bundle(req.ca_file.empty() ? ca_bundle_path() : req.ca_file);
   std::string url = req.url;
   std::optional<std::string> body = req.body;
   const UrlParts first = parse_url(req.url);
@@ -230,6 +325,9 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
     Hop hop;
     hop.req = &req;
     hop.h = h;
+    hop.url = &url;
+    hop.first = &first;
+    hop.hop_no = hop_no;
     hop.chunk = chunk_size;
     hop.on_status = &on_status;
     hop.on_chunk = &on_chunk;
@@ -249,16 +347,9 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    // Trust exactly the bundle that ships with the program.
-    setopt_or_throw(curl_easy_setopt(h, CURLOPT_CAINFO, ca.c_str()));
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-#ifdef _WIN32
-    // Schannel would otherwise fail every certificate whose revocation list
-    // cannot be fetched right now (offline, or a CA without one).
-    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-#endif
+    // A proxy's answer to CONNECT is not the server's.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    trust_only(h, bundle);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(req.connect_timeout * 1000 + 0.5));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.l);
@@ -299,36 +390,21 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
     }
 
     const long code = hop.status();
-    if (!hop.decided) {
-      hop.decided = true;
-      hop.following = hop.is_redirect_to_follow();
-    }
+    // An answer whose headers did not show their end: nothing to follow,
+    // and on_status still hears of it.
+    if (!hop.decided) hop.decide(code);
     if (!hop.following) {
-      hop.send_status(code);
       if (!hop.buf.empty()) hop.emit(hop.buf);
       return code;
     }
-
-    char* loc = nullptr;
-    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &loc);
-    const std::string target = loc ? loc : "";
-    const UrlParts to = parse_url(target);
-    if (req.redirects == Redirects::any_host_https) {
-      if (to.scheme != "https" || to.host.empty()) {
-        throw HttpError("the server redirected to an address that is not https, which is refused");
-      }
-    } else if (to.scheme != "https" || to.host != first.host || to.port != first.port) {
-      throw HttpError("the server redirected to another host or to plain http, which is refused");
-    }
-    if (hop_no + 1 >= kMaxRedirects) throw HttpError("too many redirects");
     // The methods change as browsers change them: 303 always, and 301/302
     // for a POST, go on as a GET without the body.
     if (code == 303 || ((code == 301 || code == 302) && body)) body.reset();
-    url = target;
+    url = hop.target;
   }
 }
 
-void http_library_check() {
+void http_library_check(const std::filesystem::path& ca_file) {
   global_init();
   const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
   if (v == nullptr || (v->features & CURL_VERSION_SSL) == 0) {
@@ -339,6 +415,8 @@ void http_library_check() {
   }
   Easy e;
   if (e.h == nullptr) throw HttpError("libcurl could not start.");
+  // The bundle as every request reads it and hands it on.
+  trust_only(e.h, read_ca_bundle(ca_file));
 }
 
 HttpResponse http_request(const HttpRequest& req) {

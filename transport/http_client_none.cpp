@@ -6,7 +6,9 @@ namespace vantrel {
 
 const bool HTTPS_AVAILABLE = false;
 
-void http_library_check() { throw HttpError("HTTPS is not available in this build."); }
+void http_library_check(const std::filesystem::path&) {
+  throw HttpError("HTTPS is not available in this build.");
+}
 
 HttpResponse http_request(const HttpRequest&) {
   throw HttpError("HTTPS is not available in this build.");

@@ -1,7 +1,8 @@
 // The HTTPS transport itself against a real TLS server on loopback, with a
 // certificate authority made for this run only: abandoning a request,
-// streaming, the CA bundle's place. What the chat relay makes of the
-// transport's answers and errors is tested with the relay.
+// streaming, the size bound, a redirect's body, the CA bundle's place. What
+// the chat relay makes of the transport's answers and errors is tested with
+// the relay.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,24 +50,29 @@ TEST_F(HttpsTest, AnAbandonedRequestStopsWithinASecondAndOnlyOnItsThread) {
   req.headers = {{"X-Stall", "30"}};
   req.read_timeout = 300;
   req.ca_file = ca();
-  std::atomic<bool> gone{false};
+  // Another thread's request, which the server holds open until this
+  // thread's own has been abandoned, and which then ends while the scope
+  // still abandons: it is not the scope's.
+  const std::string name = "abandon" + std::to_string(std::random_device{}());
+  HttpRequest held = req;
+  held.url = server_->base("hold/" + name) + "/api/x";
+  held.headers = {};
   long other = 0;
   std::thread elsewhere([&] {
-    // Another thread's request is not this scope's.
-    HttpRequest quick = req;
-    quick.headers = {{"X-Stall", "2"}};
     try {
-      other = http_request(quick).status;
+      other = http_request(held).status;
     } catch (const HttpError& e) {
-      ADD_FAILURE() << e.what();
+      ADD_FAILURE() << "the other thread's request: " << e.what();
     }
   });
+  std::atomic<bool> gone{false};
   const auto t0 = std::chrono::steady_clock::now();
   std::thread giver_up([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     gone = true;
   });
   std::string err;
+  std::chrono::duration<double> took{};
   {
     HttpAbandonScope scope([&] { return gone.load(); });
     try {
@@ -73,15 +80,106 @@ TEST_F(HttpsTest, AnAbandonedRequestStopsWithinASecondAndOnlyOnItsThread) {
     } catch (const HttpError& e) {
       err = e.what();
     }
+    took = std::chrono::steady_clock::now() - t0;
+    // Released from a third thread, as this one's requests are abandoned.
+    std::thread releaser([&] {
+      HttpRequest release = held;
+      release.url = server_->base("release/" + name) + "/api/x";
+      try {
+        http_request(release);
+      } catch (const HttpError& e) {
+        ADD_FAILURE() << "the release: " << e.what();
+      }
+    });
+    releaser.join();
+    elsewhere.join();
   }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
   giver_up.join();
-  elsewhere.join();
   EXPECT_EQ(err, "the request was abandoned");
   EXPECT_LT(took.count(), 2.5);
   EXPECT_EQ(other, 200);
   // Without a scope nothing is abandoned.
   EXPECT_FALSE(HttpAbandonScope::abandoned_here());
+}
+
+TEST_F(HttpsTest, TheSizeBoundCountsTheBytesNotYetHandedOn) {
+  // Bytes wait in the transport until a piece is full; a body one byte over
+  // the bound is refused also when none of it has been handed on yet.
+  struct Case {
+    std::string form;
+    std::uint64_t n;
+    std::size_t chunk;
+    bool taken;
+  } const cases[] = {
+      {"bytes", 100001, 262144, false},    {"bytes", 100000, 262144, true},
+      {"gz.bytes", 100001, 262144, false}, {"gz.bytes", 100000, 262144, true},
+      {"bytes", 100001, 4096, false},      {"bytes", 100000, 4096, true},
+  };
+  for (const auto& c : cases) {
+    HttpRequest req;
+    req.url = server_->base(c.form) + "?n=" + std::to_string(c.n);
+    req.redirects = Redirects::none;
+    req.max_body = 100000;
+    req.ca_file = ca();
+    std::uint64_t got = 0;
+    std::string err;
+    try {
+      http_stream(req, c.chunk, {}, [&](std::string_view piece) { got += piece.size(); });
+    } catch (const HttpError& e) {
+      err = e.what();
+    }
+    const std::string at = c.form + " " + std::to_string(c.n) + " in " + std::to_string(c.chunk);
+    if (c.taken) {
+      EXPECT_EQ(err, "") << at;
+      EXPECT_EQ(got, c.n) << at;
+    } else {
+      EXPECT_EQ(err, "the answer is bigger than 100000 bytes, which is refused") << at;
+      EXPECT_LE(got, 100000u) << at;
+    }
+  }
+}
+
+TEST_F(HttpsTest, ARedirectsBodyIsReadUnderTheBoundAndDropped) {
+  const std::string ok =
+      R"({"ok": true, "content": "<think>plan {x}</think>\n{\"summary\": \"s\", \"picks\": []}"})";
+  // The request's bound, or 1 MiB when it sets none, holds for the body of
+  // a redirect too, coded or not; only the answer's status and body come out.
+  struct Case {
+    std::string form;
+    std::uint64_t bound;
+    std::string result;  // the body, or "!" and the error
+  } const cases[] = {
+      {"redirect_page", 0, ok},
+      {"gz.redirect_page", 0, ok},
+      {"df.redirect_page", 0, ok},
+      {"redirect_big/1048576", 0, ok},
+      {"redirect_big/1048577", 0, "!the answer is bigger than 1 MiB, which is refused"},
+      {"gz.redirect_big/1048577", 0, "!the answer is bigger than 1 MiB, which is refused"},
+      {"redirect_endless", 0, "!the answer is bigger than 1 MiB, which is refused"},
+      {"redirect_page", 1000, ok},
+      {"redirect_big/1001", 1000, "!the answer is bigger than 1000 bytes, which is refused"},
+      {"df.redirect_big/1001", 1000, "!the answer is bigger than 1000 bytes, which is refused"},
+  };
+  for (const auto& c : cases) {
+    HttpRequest req;
+    req.url = server_->base(c.form);
+    req.max_body = c.bound;
+    req.ca_file = ca();
+    std::vector<long> statuses;
+    std::string body;
+    try {
+      EXPECT_EQ(http_stream(
+                    req, 1024, [&](long s) { statuses.push_back(s); },
+                    [&](std::string_view piece) { body.append(piece); }),
+                200)
+          << c.form;
+      EXPECT_EQ(statuses, std::vector<long>{200}) << c.form;
+    } catch (const HttpError& e) {
+      body = "!" + std::string(e.what());
+      EXPECT_TRUE(statuses.empty()) << c.form;
+    }
+    EXPECT_EQ(body, c.result) << c.form << " bound " << c.bound;
+  }
 }
 
 TEST_F(HttpsTest, StreamsInFixedChunksWithProgress) {

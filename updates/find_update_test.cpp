@@ -3,7 +3,8 @@
 // the loopback TLS server that ctest starts beside the test
 // (transport/testdata/tls_fixture.sh). This program's updater is built with a
 // signing key whose private half the test derives from a fixed seed, and the
-// test puts the server's CA where the program looks for its bundle.
+// test puts the server's CA where the program looks for its bundle: beside
+// it, in a folder whose name holds letters outside ASCII, as a user's may.
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -15,12 +16,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "advisor/server.h"
+#include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
 #include "testing/temp_dir.h"
 #include "transport/http_client.h"
@@ -81,6 +84,9 @@ struct FindUpdateAsShipped : test::GivenTlsServer {
     if (IsSkipped()) return;
     crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(kSeed));
     ASSERT_EQ(FEED_KEYS, std::vector<std::string>{pub()}) << "not the test key's build";
+    ASSERT_NE(path_to_utf8(ca_bundle_path()).find("Jos\xC3\xA9_\xC3\x9Cn\xC3\xAF"),
+              std::string::npos)
+        << "not in the folder of a name outside ASCII";
     ASSERT_NO_FATAL_FAILURE(use_as_ca_bundle(dir / "ca.pem"));
   }
 
@@ -194,6 +200,18 @@ TEST_F(FindUpdateAsShipped, TheFeedFollowsHttpsRedirectsToAnyHostTheInstallerNon
   EXPECT_EQ(error_of([] { find_update(); }),
             "Can't reach the update server: the server redirected to an address that is not https, "
             "which is refused");
+}
+
+TEST_F(FindUpdateAsShipped, TheFeedFollowsARedirectThatCarriesAPage) {
+  // The page that web servers send with a redirect, coded or not.
+  for (const char* form : {"moved_page", "gz.moved_page"}) {
+    const std::string base = use_server(form);
+    publish("latest.json", feed(base, next_version()).dump());
+    std::optional<UpdateInfo> info;
+    EXPECT_EQ(error_of([&] { info = find_update(); }), "<no error>") << form;
+    ASSERT_TRUE(info.has_value()) << form;
+    EXPECT_EQ(info->version, next_version()) << form;
+  }
 }
 
 TEST_F(FindUpdateAsShipped, AFeedBeyondTheSizeBoundIsRefused) {

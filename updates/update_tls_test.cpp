@@ -114,6 +114,38 @@ TEST_F(UpdateTls, TheSignedFeedThenItsInstaller) {
   EXPECT_TRUE(agent) << last.dump();
 }
 
+TEST_F(UpdateTls, AFeedBehindARedirectThatCarriesAPage) {
+  // The page that web servers send with a redirect, coded or not, is read
+  // and dropped; the feed it leads to counts.
+  for (const char* form : {"moved_page", "gz.moved_page", "df.moved_page"}) {
+    Json feed = Json::object();
+    feed["product"] = "vantrelpc";
+    feed["version"] = "9.0.0";
+    feed["url"] = base(form) + "/vantrelpc/Setup-9.exe";
+    feed["sha256"] = std::string(64, 'a');
+    feed["size"] = 1;
+    feed["sig"] = sign(feed_message(feed));
+    publish("latest.json", feed.dump());
+    std::optional<UpdateInfo> info;
+    try {
+      info = find_update_at(base(form), getter(), "1.1.4", {pub()});
+    } catch (const UpdateError& e) {
+      ADD_FAILURE() << form << ": " << e.what();
+    }
+    ASSERT_TRUE(info.has_value()) << form;
+    EXPECT_EQ(info->version, "9.0.0") << form;
+  }
+  // A redirect's body that never ends is refused under the feed's bound.
+  try {
+    find_update_at(base("moved_endless"), getter(), "1.1.4", {pub()});
+    ADD_FAILURE() << "no error";
+  } catch (const UpdateError& e) {
+    EXPECT_STREQ(
+        e.what(),
+        "Can't reach the update server: the answer is bigger than 1 MiB, which is refused");
+  }
+}
+
 TEST_F(UpdateTls, FeedAnswersOfTheServer) {
   // No feed published under this base: nothing newer.
   EXPECT_FALSE(find_update_at(base() + "/nothing", getter(), "1.1.4", {pub()}).has_value());

@@ -7,13 +7,19 @@ order, body) before it is answered. The chosen port is written to the port
 file once the server listens.
 
 A case name with the prefix "gz." or "df." sends its answer gzip- or
-deflate-coded (/case/gz.ok/...). /case/big/N/... answers a chat reply of
-exactly N bytes.
+deflate-coded (/case/gz.ok/...), a redirect's body included. /case/big/N/...
+answers a chat reply of exactly N bytes. The redirect_* cases redirect to the
+"ok" reply: redirect_page with the short HTML page that web servers send
+along, redirect_big/N with a body of N bytes, redirect_endless with a body
+that never ends, redirect_port/P to the same host on port P.
+/case/hold/NAME/... answers once /case/release/NAME/... has been asked (at
+most a minute later).
 
 With a DOCROOT, /case/static/<file> serves that file, /case/gzip/<file> and
 /case/deflate/<file> the same coded, /case/drop/<file> half of it before the
-connection drops, /case/moved/<file> redirects to the static form,
-/case/elsewhere/<file> to the static form on another host name
+connection drops, /case/moved/<file> redirects to the static form (the
+moved_page form with an HTML page, moved_endless with a body that never
+ends), /case/elsewhere/<file> to the static form on another host name
 (mirror.localhost, which the certificate names too) and
 /case/elsewhere_http/<file> to the static form over plain http.
 
@@ -54,6 +60,17 @@ ANSWERS = {
 
 CODINGS = {"gz.": ("gzip", gzip.compress), "df.": ("deflate", zlib.compress)}
 
+PAGE = (b"<html>\r\n<head><title>302 Found</title></head>\r\n<body>\r\n"
+        b"<center><h1>302 Found</h1></center>\r\n<hr><center>nginx</center>\r\n"
+        b"</body>\r\n</html>\r\n")
+
+HELD = {}  # name -> threading.Event, for the hold and release cases
+
+
+def held(name):
+    with LOCK:
+        return HELD.setdefault(name, threading.Event())
+
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -78,8 +95,18 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(data)
         self.wfile.flush()
 
-    def redirect(self, code, location):
-        self.answer(code, b"", "text/plain", [("Location", location)])
+    def redirect(self, code, location, body=b""):
+        self.answer(code, body, "text/html", [("Location", location)])
+
+    def endless_redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(1 << 40))
+        self.end_headers()
+        block = b"<p>moved</p>" * 5000
+        for _ in range(20000):  # a GiB at most, should the client read on
+            self.wfile.write(block)
 
     def handle_any(self):
         self.close_connection = True
@@ -102,12 +129,16 @@ class Handler(BaseHTTPRequestHandler):
         port = self.server.server_address[1]
         rest = "/api/v1/ai/chat"
         try:
-            if DOCROOT and case in ("static", "gzip", "deflate", "drop", "moved", "elsewhere",
-                                    "elsewhere_http"):
+            if DOCROOT and case in ("static", "gzip", "deflate", "drop", "moved", "moved_page",
+                                    "moved_endless", "elsewhere", "elsewhere_http"):
                 name = "/".join(parts[3:])
                 path = os.path.join(DOCROOT, *parts[3:])
                 if case == "moved":
                     self.redirect(302, "/case/static/" + name)
+                elif case == "moved_page":
+                    self.redirect(302, "/case/static/" + name, PAGE)
+                elif case == "moved_endless":
+                    self.endless_redirect("/case/static/" + name)
                 elif case == "elsewhere":
                     self.redirect(302, "https://mirror.localhost:%d/case/static/%s" % (port, name))
                 elif case == "elsewhere_http":
@@ -171,6 +202,20 @@ class Handler(BaseHTTPRequestHandler):
                 self.redirect(302, "/case/method" + rest)
             elif case == "redirect_loop":
                 self.redirect(302, self.path)
+            elif case == "redirect_page":
+                self.redirect(302, "/case/ok" + rest, PAGE)
+            elif case == "redirect_big":
+                self.redirect(302, "/case/ok" + rest, b"x" * int(parts[3]))
+            elif case == "redirect_endless":
+                self.endless_redirect("/case/ok" + rest)
+            elif case == "redirect_port":
+                self.redirect(307, "https://localhost:%s/case/ok%s" % (parts[3], rest))
+            elif case == "hold":
+                held(parts[3]).wait(60)
+                self.answer(*ANSWERS["ok"])
+            elif case == "release":
+                held(parts[3]).set()
+                self.answer(*ANSWERS["ok"])
             elif case == "big":
                 n = int(parts[3])
                 head, tail = b'{"ok": true, "content": "', b'"}'
