@@ -27,8 +27,8 @@ bool reverted(const Json& item) {
   return v != nullptr && v->is_boolean() && v->get<bool>();
 }
 
-std::runtime_error no_items(const std::filesystem::path& file) {
-  return std::runtime_error("Undo session " + path_to_utf8(file) + " has no list of items");
+MalformedSession no_items(const std::filesystem::path& file) {
+  return MalformedSession("Undo session " + path_to_utf8(file) + " has no list of items");
 }
 
 }  // namespace
@@ -37,6 +37,8 @@ std::string session_text(const Json& session) { return session.dump(1, ' ', true
 
 SessionFile::SessionFile(std::filesystem::path file, Json record)
     : file_(std::move(file)), record_(std::move(record)) {
+  const Json* sim = member(record_, "simulated");
+  simulated_ = sim != nullptr && sim->is_boolean() && sim->get<bool>();
   const Json* items = member(record_, "items");
   has_items_ = items != nullptr && items->is_array();
   if (!has_items_) return;
@@ -109,8 +111,8 @@ std::vector<UndoStep> SessionFile::plan_undo(
   for (std::size_t k = items.size(); k-- > 0;) {
     const Json& item = items[k];
     auto bad = [&](const std::string& why) {
-      return std::runtime_error("Undo session " + shown + ": item " + std::to_string(k + 1) + " " +
-                                why);
+      return MalformedSession("Undo session " + shown + ": item " + std::to_string(k + 1) + " " +
+                              why);
     };
     if (!item.is_object()) throw bad("is not a record");
     if (reverted(item)) continue;
