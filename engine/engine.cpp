@@ -352,8 +352,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
   SessionFile session = SessionFile::for_undo(file, text);
   if (foreign(session, *b)) {
     log("Not undone: the undo session " + path_to_utf8(file) +
-            " was written on the simulated PC and holds nothing of this PC; nothing of it was "
-            "undone.",
+            " was written on the simulated PC; it holds nothing of this PC.",
         sink);
     return 0;
   }

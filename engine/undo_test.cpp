@@ -300,8 +300,7 @@ TEST(UndoSession, TheRealPcTakesNoSessionOfTheSimulatedOne) {
   EXPECT_EQ(f.lines, (std::vector<std::string>{
                          "skip  A (no undo record - it was not applied by Vantrel PC)",
                          "Not undone: the undo session " + path_to_utf8(file) +
-                             " was written on the simulated PC and holds nothing of this PC; "
-                             "nothing of it was undone."}));
+                             " was written on the simulated PC; it holds nothing of this PC."}));
   EXPECT_EQ(pc.values, values);
   EXPECT_EQ(test::slurp(file), text);
 
