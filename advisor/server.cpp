@@ -36,7 +36,8 @@ std::string server_url_from(const std::filesystem::path& settings) {
 
 std::string server_url() {
   try {
-    return server_url_from(data_dir() / "settings.json");
+    // Only the real PC's server client asks, so the real PC's folder.
+    return server_url_from(data_dir(/*simulated=*/false) / "settings.json");
   } catch (...) {
     return DEFAULT_SERVER;
   }

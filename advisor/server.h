@@ -25,9 +25,10 @@ class ServerError : public std::runtime_error {
 // The built-in base address, an https address without a trailing "/".
 extern const char* const DEFAULT_SERVER;
 
-// The "LicServer" text of settings.json in the data folder without trailing
-// "/"; DEFAULT_SERVER when that is empty or the file is missing, unreadable,
-// not JSON or not an object. Reads the file on every call; never throws.
+// The "LicServer" text of settings.json in the real PC's data folder without
+// trailing "/"; DEFAULT_SERVER when that is empty or the file is missing,
+// unreadable, not JSON or not an object. Reads the file on every call; never
+// throws.
 std::string server_url();
 // The same for the settings file `settings`.
 std::string server_url_from(const std::filesystem::path& settings);

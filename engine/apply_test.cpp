@@ -112,6 +112,7 @@ TEST(Apply, RecordsEachTweakAsItGoesAndReportsTheRun) {
   EXPECT_TRUE(f.fb->scripts.empty());
 }
 
+// The real PC's session file, byte for byte.
 TEST(Apply, SessionFileBytes) {
   Fixture f;
   test::set_env("COMPUTERNAME", "PC-1");
@@ -128,8 +129,9 @@ TEST(Apply, SessionFileBytes) {
                     .cat = "c",
                     .name = "Caf\xC3\xA9 \xE2\x98\x95 \xF0\x9F\x98\x80",
                     .desc = "",
-                    .actions = {scripted("x", j, s)}}});
-  auto r = e->apply(test::pick(*e, {"t"}));
+                    .actions = {scripted("x", j, s)}}},
+                  /*sim=*/false);
+  auto r = e->apply(test::pick(*e, {"t"}), {}, /*restore_point=*/false);
   const std::vector<std::string> want = {
       "{",
       R"( "session": "20260309_101112",)",
@@ -168,6 +170,20 @@ TEST(Apply, SessionFileBytes) {
   ASSERT_TRUE(r.session_file);
   EXPECT_EQ(test::slurp(path_from_utf8(*r.session_file)), text);
   EXPECT_EQ(undo_files(f.tmp).size(), 1u);  // no ".tmp" left behind
+}
+
+// The simulated PC's session says so, after its items: a copy that reaches
+// the real PC's folder is still known for what it is.
+TEST(Apply, SimulatedSessionSaysSoAtItsEnd) {
+  Fixture f;
+  auto e = f.make(
+      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}});
+  auto r = e->apply(test::pick(*e, {"one"}));
+  ASSERT_TRUE(r.session_file);
+  const std::string text = test::slurp(path_from_utf8(*r.session_file));
+  EXPECT_TRUE(text.ends_with(std::string("  }") + NL + " ]," + NL + R"( "simulated": true)" + NL +
+                             "}"))
+      << text;
 }
 
 // Where a tweak of three actions breaks, and which reverts must follow.
@@ -624,9 +640,12 @@ class NoDataFolder {
 TEST(Engine, WithoutTheDataFolderReadsWorkAndWritesRefuse) {
   Fixture f;
   NoDataFolder none(f.tmp.path() / "blocked");
-  ASSERT_ANY_THROW(data_dir());
+  ASSERT_ANY_THROW(data_dir(false));
+  // The real PC's: the simulated one's in the user's temporary folder needs
+  // no elevated run to exist.
   auto e = f.make(
-      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}});
+      {{.id = "one", .cat = "c", .name = "One", .desc = "", .actions = {set_value(K, "A", 1)}}},
+      /*sim=*/false);
   EXPECT_TRUE(e->log_file.empty());
   std::vector<std::string> seen;
   e->log("hello", [&](const std::string& l) { seen.push_back(l); });

@@ -41,6 +41,19 @@ std::optional<SessionFile> read_listed(const std::filesystem::path& file) {
   }
 }
 
+// A session that the simulated PC wrote, met by a run on the real one (a
+// file copied or planted into the real data folder): its backups describe
+// no state of this machine, so the real run neither lists nor undoes it. A
+// simulated run takes every session, those of older versions unmarked.
+bool foreign(const SessionFile& s, const Backend& b) { return s.simulated() && !b.sim(); }
+
+std::string unreadable_newest(const std::filesystem::path& file) {
+  // The name is the file system's: a line break in it must not make a line
+  // of its own on the console.
+  return "The newest undo session " + printable(path_to_utf8(file)) +
+         " cannot be read. Nothing was undone.";
+}
+
 // Writes `text` in text mode (CR LF line ends on Windows), replacing the file.
 void write_text(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::out | std::ios::trunc);
@@ -69,7 +82,7 @@ Engine::Engine(std::vector<Tweak> list, std::unique_ptr<Backend> backend, Clock 
   // run has made it yet) the engine still checks and previews; the log then
   // goes nowhere, and whatever would write refuses with the reason.
   try {
-    log_file = data_dir() / "logs" / fmt::format("vantrel_{:%Y%m%d}.log", clock_());
+    log_file = data_dir(b->sim()) / "logs" / fmt::format("vantrel_{:%Y%m%d}.log", clock_());
   } catch (const std::exception&) {
     // Asked again, and reported, by what needs the folder.
   }
@@ -77,7 +90,7 @@ Engine::Engine(std::vector<Tweak> list, std::unique_ptr<Backend> backend, Clock 
 
 std::filesystem::path Engine::writable_data_dir() const {
   try {
-    return data_dir();
+    return data_dir(b->sim());
   } catch (const std::exception& e) {
     std::throw_with_nested(BackendError(e.what()));
   }
@@ -138,6 +151,9 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
   session["machine"] = engine_platform::env_utf8("COMPUTERNAME").value_or("");
   session["user"] = engine_platform::env_utf8("USERNAME").value_or("");
   session["items"] = Json::array();
+  // Last, and only here, so that a real PC's session keeps its form: a file
+  // of the simulated PC that reaches the real one's folder is still known.
+  if (b->sim()) session["simulated"] = true;
   Json& items = session["items"];
 
   // The name is claimed exclusively before the restore point takes the id,
@@ -271,7 +287,7 @@ void Engine::_save(const std::filesystem::path& path, const Json& session) {
 std::vector<std::filesystem::path> Engine::session_files() const {
   std::filesystem::path undo_dir;
   try {
-    undo_dir = data_dir() / "undo";
+    undo_dir = data_dir(b->sim()) / "undo";
   } catch (const std::exception&) {
     return {};  // no data folder, so no session either
   }
@@ -293,7 +309,7 @@ std::vector<std::filesystem::path> Engine::session_files() const {
 void Engine::each_session(const std::function<bool(SessionFile&)>& visit) const {
   for (const auto& file : session_files()) {
     std::optional<SessionFile> s = read_listed(file);
-    if (s && !visit(*s)) return;
+    if (s && !foreign(*s, *b) && !visit(*s)) return;
   }
 }
 
@@ -312,6 +328,8 @@ std::vector<Json> Engine::sessions() const {
     try {
       Json record = parse_json(read_file(file));
       if (!record.is_object()) continue;
+      const auto sim = record.find("simulated");
+      if (sim != record.end() && *sim == true && !b->sim()) continue;  // as foreign()
       record["_file"] = path_to_utf8(file);
       out.push_back(std::move(record));
     } catch (...) {
@@ -322,14 +340,25 @@ std::vector<Json> Engine::sessions() const {
 }
 
 std::optional<SessionFile> Engine::newest_session() const {
-  const auto files = session_files();
-  if (files.empty()) return std::nullopt;
-  std::optional<SessionFile> newest = read_listed(files.front());
-  if (!newest) {
-    throw UnreadableNewestSession("The newest undo session " + path_to_utf8(files.front()) +
-                                  " cannot be read. Nothing was undone.");
+  for (const auto& file : session_files()) {
+    // Valid JSON is not yet a session: one without its list of items, or
+    // with an item undo cannot act on, is as unreadable as broken text. It
+    // is read whole, as undo will read it, to be checked the same way.
+    std::optional<SessionFile> newest;
+    try {
+      newest = SessionFile::for_undo(file, read_file(file));
+    } catch (...) {
+      throw UnreadableNewestSession(unreadable_newest(file));
+    }
+    if (foreign(*newest, *b)) continue;  // not listed either
+    try {
+      newest->plan_undo({}, by_id);
+    } catch (const MalformedSession&) {
+      throw UnreadableNewestSession(unreadable_newest(file));
+    }
+    return newest;
   }
-  return newest;
+  return std::nullopt;
 }
 
 int Engine::undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids,
@@ -339,6 +368,12 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
   // A claim whose run ended before it was written: nothing to undo.
   if (strip_ascii_space(text).empty()) return 0;
   SessionFile session = SessionFile::for_undo(file, text);
+  if (foreign(session, *b)) {
+    log("Not undone: the undo session " + path_to_utf8(file) +
+            " was written on the simulated PC; it holds nothing of this PC.",
+        sink);
+    return 0;
+  }
   const std::vector<UndoStep> steps = session.plan_undo(ids, by_id);
 
   int count = 0;

@@ -49,6 +49,8 @@ class Engine {
   // `by_id` (a later duplicate id wins). Takes ownership of `backend`; none
   // means the real backend on Windows, else an empty simulated PC. `clock`
   // (empty = local_now) stamps log lines, the log file's date and session ids.
+  // The engine's files (log, undo sessions) lie in the data folder of its
+  // backend's kind, data_dir(b->sim()).
   // Errors of reading the machine facts pass up. Without a usable data folder
   // (on Windows an unelevated process does not make it) the engine is still
   // built: `log_file` stays empty, the log reaches only the sink, sessions()
@@ -84,7 +86,8 @@ class Engine {
   std::vector<std::string> preview(const std::vector<const Tweak*>& tweaks) const;
 
   // Applies the tweaks in order, rolling back each one that fails, and records
-  // the applied ones in a new undo session file, whose name is claimed (a
+  // the applied ones in a new undo session file (on the simulated PC with
+  // "simulated": true after "items"), whose name is claimed (a
   // new file holding the session record without items) before the restore
   // point and removed again when the run ends without an item. A failing tweak never ends the run; errors of claiming
   // the name, of `progress`, of `sink` outside a tweak's own step, of the
@@ -100,8 +103,9 @@ class Engine {
   std::vector<std::filesystem::path> session_files() const;
   // The readable session files, newest first, each with "_file" (its path)
   // added. Bad files (nesting beyond JSON_MAX_DEPTH and more than
-  // JSON_MAX_VALUES values included) are left out; none without the data
-  // folder. Every record is held whole at once: no listing uses this.
+  // JSON_MAX_VALUES values included) are left out, and on the real PC those
+  // the simulated PC wrote; none without the data folder. Every record is
+  // held whole at once: no listing uses this.
   std::vector<Json> sessions() const;
   // Hands the readable session files, newest first, to `visit` in the
   // listing form (SessionFile::listed), each read only when its turn comes
@@ -112,16 +116,21 @@ class Engine {
   // The sessions of each_session, together, for a listing that shows them
   // all at once (the undo history).
   std::vector<SessionFile> read_sessions() const;
-  // The newest session file as read; none when there is no session file.
-  // Throws UnreadableNewestSession "The newest undo session <file> cannot be
-  // read. Nothing was undone." when that file is no readable session.
+  // The newest session file as read, passing over those of the simulated PC
+  // on the real one; none when there is no such file. Throws
+  // UnreadableNewestSession "The newest undo session <file> cannot be read.
+  // Nothing was undone." (the name made printable) when that file is no
+  // readable session: no JSON object, no list of items, or an item that undo
+  // could not act on.
   std::optional<SessionFile> newest_session() const;
 
   // Reverts the active items of one session file, newest first (only those of
   // `ids` when it is not empty), marks them reverted and rewrites the file.
   // Returns how many were reverted. Revert errors become warnings; a file that
   // cannot be read or holds a malformed item throws before anything changes.
-  // An empty file (a claim left by a run that died at once) gives 0.
+  // An empty file (a claim left by a run that died at once) gives 0; so does
+  // a session of the simulated PC on the real one, refused with a "Not
+  // undone: ..." line, the file left as it is.
   int undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids = {},
                    const Sink& sink = {});
   // Undoes each id in the newest session that still holds it active; returns
@@ -139,7 +148,8 @@ class Engine {
   static std::vector<std::string> load_profile(const std::filesystem::path& file);
 
  private:
-  // data_dir(), its error turned into BackendError with the same message.
+  // data_dir(b->sim()), its error turned into BackendError with the same
+  // message.
   std::filesystem::path writable_data_dir() const;
 
   Clock clock_;

@@ -27,8 +27,8 @@ bool reverted(const Json& item) {
   return v != nullptr && v->is_boolean() && v->get<bool>();
 }
 
-std::runtime_error no_items(const std::filesystem::path& file) {
-  return std::runtime_error("Undo session " + path_to_utf8(file) + " has no list of items");
+MalformedSession no_items(const std::filesystem::path& file) {
+  return MalformedSession("Undo session " + path_to_utf8(file) + " has no list of items");
 }
 
 }  // namespace
@@ -41,6 +41,8 @@ SessionFile::SessionFile(std::filesystem::path file, Json record, bool whole)
     id_is_text_ = id->is_string();
     id_as_written_ = id_is_text_ ? id->get<std::string>() : id->dump();
   }
+  const Json* sim = member(record, "simulated");
+  simulated_ = sim != nullptr && sim->is_boolean() && sim->get<bool>();
   const Json* items = member(record, "items");
   has_items_ = items != nullptr && items->is_array();
   if (has_items_) {
@@ -114,8 +116,8 @@ std::vector<UndoStep> SessionFile::plan_undo(
   for (std::size_t k = items.size(); k-- > 0;) {
     const Json& item = items[k];
     auto bad = [&](const std::string& why) {
-      return std::runtime_error("Undo session " + shown + ": item " + std::to_string(k + 1) + " " +
-                                why);
+      return MalformedSession("Undo session " + shown + ": item " + std::to_string(k + 1) + " " +
+                              why);
     };
     if (!item.is_object()) throw bad("is not a record");
     if (reverted(item)) continue;

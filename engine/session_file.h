@@ -54,6 +54,14 @@ class UnreadableNewestSession : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised by undo's reading of a session that holds no list of items, or an
+// item of a shape that undo cannot act on: the file is no session undo can
+// read, whatever JSON it holds.
+class MalformedSession : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The session file's text as written: the record as JSON with indent 1,
 // pure ASCII, line ends still "\n".
 std::string session_text(const Json& session);
@@ -69,7 +77,7 @@ class SessionFile {
   static std::optional<SessionFile> listed(std::filesystem::path file, std::string_view text);
   // The same for undo, which needs the whole record and the list of items:
   // throws std::runtime_error "Undo session <file> is not valid JSON: <why>"
-  // and "Undo session <file> has no list of items".
+  // and MalformedSession "Undo session <file> has no list of items".
   static SessionFile for_undo(std::filesystem::path file, std::string_view text);
 
   const std::filesystem::path& file() const { return file_; }
@@ -88,20 +96,23 @@ class SessionFile {
   // How many items are not `reverted`: what undo would still act on, and
   // what both faces list as not undone.
   std::size_t active_count() const;
+  // "simulated" is true: a run on the simulated PC wrote it.
+  bool simulated() const { return simulated_; }
 
   // The ids of the active items in order of first appearance, each once.
-  // Throws std::runtime_error "Undo session <file> has no list of items"
+  // Throws MalformedSession "Undo session <file> has no list of items"
   // when "items" is no list, as undo of the file would.
   std::vector<std::string> active_ids() const;
 
   // What undo does, newest first: the steps for the active items (only
   // those of `ids` when it is not empty), checked against `by_id`. Throws
-  // std::runtime_error "... has no list of items" as active_ids does, and
-  // std::runtime_error naming the file and the item ("item <n> is not a
+  // MalformedSession "... has no list of items" as active_ids does, and
+  // MalformedSession naming the file and the item ("item <n> is not a
   // record", "has no tweak id", "has no list of backups", "holds a backup
-  // that is not a record") for an item that undo would act on, and "... is
-  // too large to be written back; nothing was undone." when the file with
-  // its marks would grow past what the reader takes back.
+  // that is not a record") for an item that undo would act on, and
+  // std::runtime_error "... is too large to be written back; nothing was
+  // undone." when the file with its marks would grow past what the reader
+  // takes back.
   std::vector<UndoStep> plan_undo(const std::vector<std::string>& ids,
                                   const std::map<std::string, const Tweak*>& by_id) const;
   // The stored backups of the step's oldest item, as plan_undo checked them.
@@ -118,6 +129,7 @@ class SessionFile {
   std::optional<std::string> id_as_written_;
   bool id_is_text_ = false;
   bool has_items_ = false;
+  bool simulated_ = false;
   std::vector<SessionItem> items_;
 };
 

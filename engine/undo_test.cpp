@@ -328,6 +328,41 @@ TEST(UndoSession, TheFileWrittenBackIsCountedWithACrBeforeEveryLineEnd) {
   EXPECT_EQ(f.e->read_sessions().at(0).active_count(), 1u);
 }
 
+// A session that the simulated PC wrote, met by a run on the real one (a
+// copy in the real PC's folder): its backups describe nothing of the real
+// PC, so the real run neither lists, undoes nor marks it. The simulated PC
+// takes every session, those of older versions without the mark too.
+TEST(UndoSession, TheRealPcTakesNoSessionOfTheSimulatedOne) {
+  UndoFixture f(three_values());
+  const auto file = f.run({"a"});
+  const std::string text = test::slurp(file);
+  ASSERT_EQ(read_json(file)["simulated"], true);
+
+  auto inner = std::make_unique<test::MemBackend>(/*is_sim=*/false);
+  test::MemBackend& pc = *inner;
+  pc.reg_set(K, "A", std::uint64_t{7}, REG_DWORD_T);
+  const auto values = pc.values;
+  Engine real(three_values(), std::move(inner), f.clock.fn());
+  EXPECT_TRUE(real.sessions().empty());
+  EXPECT_TRUE(real.read_sessions().empty());
+  EXPECT_FALSE(real.newest_session());
+  EXPECT_EQ(real.undo_tweaks({"a"}, f.sink), 0);
+  EXPECT_EQ(real.undo_session(file, {}, f.sink), 0);
+  EXPECT_EQ(f.lines, (std::vector<std::string>{
+                         "skip  A (no undo record - it was not applied by Vantrel PC)",
+                         "Not undone: the undo session " + path_to_utf8(file) +
+                             " was written on the simulated PC; it holds nothing of this PC."}));
+  EXPECT_EQ(pc.values, values);
+  EXPECT_EQ(test::slurp(file), text);
+
+  Json unmarked = Json::parse(text);
+  unmarked.erase("simulated");
+  test::write_file(file, unmarked.dump());
+  ASSERT_TRUE(f.e->newest_session());
+  EXPECT_EQ(f.e->undo_session(file, {}, f.sink), 1);
+  EXPECT_FALSE(f.mem->reg_get(K, "A"));
+}
+
 TEST(UndoTweaks, OneStepBackPerIdNewestSessionFirst) {
   UndoFixture f(three_values());
   f.mem->reg_set(K, "A", std::uint64_t{0}, REG_DWORD_T);

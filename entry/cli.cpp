@@ -178,7 +178,8 @@ int select_and_apply(Engine& e, const CliOptions& o, const std::vector<Tweak>& c
   out("\nDone: " + std::to_string(res.ok.size()) + " applied, " +
       std::to_string(res.skipped.size()) + " already set, " + std::to_string(res.failed.size()) +
       " failed.");
-  out("Undo log: " + (res.session_file ? *res.session_file : std::string("None")));
+  // The path holds the data folder's base from the environment: one line.
+  out("Undo log: " + (res.session_file ? printable(*res.session_file) : std::string("None")));
   if (res.reboot != "none") out("Some changes need: " + res.reboot);
   return res.failed.empty() ? EXIT_DONE : EXIT_FAILURES;
 }

@@ -237,6 +237,49 @@ TEST_F(CliRun, TheListingCountsAsNotUndoneWhatUndoWouldRevert) {
             std::vector<std::string>{"  20261129_221500  3 tweaks, 0 not undone"});
 }
 
+// A newest session that is JSON but no session undo can read ends as an
+// unreadable one does: exit 2 with its one line, nothing undone (the older
+// session not taken in its place), no crash. The file's name is printed
+// clean: off Windows a name may hold a line feed, which must not forge a
+// line of its own.
+TEST_F(CliRun, UndoLastRefusesANewestSessionOfTheWrongShape) {
+  ASSERT_EQ(run({"--ids", "a", "--apply"}).code, 0);
+  const auto undo = tmp.data() / "undo";
+  const auto older = undo / "session_20261129_221500.json";
+  const std::string older_text = test::slurp(older);
+  struct Case {
+    std::string why, text;
+    std::string name = "session_20991231_235959.json";
+    std::string shown = name;
+  } cases[] = {
+      {"no items", R"({"session": "20991231_235959"})"},
+      {"items not a list", R"({"session": "20991231_235959", "items": {"id": "a"}})"},
+      {"an item that is no record", R"({"items": ["a"]})"},
+      {"an item without a tweak id", R"({"items": [{"reverted": false, "backups": []}]})"},
+      {"an item without backups", R"({"items": [{"id": "a"}]})"},
+      {"a backup that is no record", R"({"items": [{"id": "a", "backups": [1]}]})"},
+      {"not JSON", "{not json"},
+#ifndef _WIN32
+      {"a line feed in the name", "{not json", "session_20991231_235959\n22:15:00  UNDO  a.json",
+       "session_20991231_235959 22:15:00  UNDO  a.json"},
+#endif
+  };
+  for (const auto& c : cases) {
+    const auto file = undo / c.name;
+    test::write_file(file, c.text);
+    auto r = run({"--undo-last"});
+    EXPECT_EQ(r.code, 2) << c.why;
+    EXPECT_EQ(r.lines, std::vector<std::string>{"The newest undo session " +
+                                                path_to_utf8(undo / c.shown) +
+                                                " cannot be read. Nothing was undone."})
+        << c.why;
+    EXPECT_EQ(test::slurp(older), older_text) << c.why;
+    std::filesystem::remove(file);
+  }
+  // Without the bad file the good session is the newest again.
+  EXPECT_EQ(run({"--undo-last"}).lines.back(), "Undid 1 tweaks. A restart may be needed.");
+}
+
 TEST_F(CliRun, ProfileIdsComeAfterThePresetAndABadProfilePassesUp) {
   const auto file = tmp.path() / "p.json";
   test::write_file(file, R"({"app": "x", "tweaks": ["b", "a"]})");

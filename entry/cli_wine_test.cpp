@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,109 @@ TEST(CliOnWindows, ApplyThenUndoLeavesTheRegistryAsBefore) {
       << undo.out;
   const auto after = snapshot();
   for (std::size_t i = 0; i < KEYS.size(); ++i) EXPECT_EQ(after[i], before[i]) << KEYS[i];
+}
+
+// HKCU\System\GameConfigStore's GameDVR_Enabled as a DWORD; none when unset.
+std::optional<DWORD> game_dvr() {
+  DWORD v = 0, size = sizeof v;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"System\\GameConfigStore", L"GameDVR_Enabled",
+                   RRF_RT_REG_DWORD, nullptr, &v, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+void set_game_dvr(std::optional<DWORD> v) {
+  if (v) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"System\\GameConfigStore", L"GameDVR_Enabled", REG_DWORD,
+                    &*v, sizeof *v);
+  } else {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"System\\GameConfigStore", L"GameDVR_Enabled");
+  }
+}
+
+// What a run printed after its header line.
+std::vector<std::string> after_head(const test::ProgramRun& r) {
+  std::vector<std::string> out;
+  std::size_t start = r.out.find('\n');
+  while (start != std::string::npos && start + 1 < r.out.size()) {
+    const std::size_t end = r.out.find('\n', start + 1);
+    std::string line = r.out.substr(start + 1, end - start - 1);
+    if (line.ends_with('\r')) line.pop_back();
+    out.push_back(line);
+    start = end;
+  }
+  return out;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The simulated PC keeps its sessions, exports and logs apart from the real
+// PC's data folder, and each kind of run lists and undoes only its own: a
+// simulated "not set" backup must never reach the real registry, nor a
+// simulated undo mark a real session as undone.
+TEST(CliOnWindows, SimulatedAndRealRunsKeepTheirSessionsApart) {
+  test::TempDir tmp(/*real_pc_apart=*/true);
+  struct PutBack {
+    std::optional<DWORD> value = game_dvr();
+    ~PutBack() { set_game_dvr(value); }
+  } put_back;
+  set_game_dvr(7);
+  const auto before = snapshot();
+
+  auto sim_apply =
+      vantrel_pc({"--simulate", "--ids", "game_dvr_off", "--apply", "--no-restore-point"});
+  EXPECT_EQ(sim_apply.code, 0) << sim_apply.out << sim_apply.err;
+  EXPECT_NE(sim_apply.out.find("Done: 1 applied, 0 already set, 0 failed."), std::string::npos)
+      << sim_apply.out;
+  EXPECT_FALSE(std::filesystem::exists(tmp.real_data().parent_path()));
+  EXPECT_EQ(snapshot(), before);
+  // The real PC has no session.
+  auto listed = vantrel_pc({"--sessions"});
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(after_head(listed), std::vector<std::string>{});
+  auto undo_none = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(undo_none.code, 2) << undo_none.out << undo_none.err;
+  EXPECT_EQ(after_head(undo_none), std::vector<std::string>{"No such session."});
+  EXPECT_EQ(game_dvr(), std::optional<DWORD>(7));
+  EXPECT_EQ(snapshot(), before);
+
+  auto real_apply = vantrel_pc({"--ids", "game_dvr_off", "--apply", "--no-restore-point"});
+  EXPECT_EQ(real_apply.code, 0) << real_apply.out << real_apply.err;
+  EXPECT_EQ(game_dvr(), std::optional<DWORD>(0));
+  std::vector<std::filesystem::path> real_sessions;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.real_data() / "undo")) {
+    real_sessions.push_back(e.path());
+  }
+  ASSERT_EQ(real_sessions.size(), 1u);
+  const std::string real_text = slurp(real_sessions[0]);
+  // Simulated undo takes its own session, then has none left; the real one
+  // stays as it was, still to be undone.
+  for (const char* want : {"Undid 1 tweaks. A restart may be needed.",
+                           "Undid 0 tweaks. A restart may be needed."}) {
+    auto sim_undo = vantrel_pc({"--simulate", "--undo-last"});
+    EXPECT_EQ(sim_undo.code, 0) << sim_undo.out << sim_undo.err;
+    EXPECT_EQ(after_head(sim_undo).back(), want) << sim_undo.out;
+  }
+  EXPECT_EQ(slurp(real_sessions[0]), real_text);
+  EXPECT_EQ(game_dvr(), std::optional<DWORD>(0));
+
+  auto real_undo = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(real_undo.code, 0) << real_undo.out << real_undo.err;
+  EXPECT_EQ(after_head(real_undo).back(), "Undid 1 tweaks. A restart may be needed.")
+      << real_undo.out;
+  EXPECT_EQ(snapshot(), before);
+
+  // A simulated run's crash is recorded with its own files.
+  const auto profile = tmp.path() / "bad.json";
+  std::ofstream(profile) << "not json";
+  auto crashed = vantrel_pc({"--simulate", "--profile", profile.string()});
+  EXPECT_EQ(crashed.code, 1) << crashed.out << crashed.err;
+  EXPECT_TRUE(std::filesystem::exists(tmp.data() / "logs" / "VantrelPC_crash.log"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.real_data() / "logs" / "VantrelPC_crash.log"));
 }
 
 TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -67,19 +68,20 @@ void report_lines(const std::exception_ptr& e, std::string& out) {
 
 }  // namespace
 
+bool simulated_run(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "--selftest") return false;
+  return std::find(args.begin(), args.end(), "--simulate") != args.end();
+}
+
 int main(const std::vector<std::string>& args, const Faces& faces) {
   if (!args.empty() && args[0] == "--selftest") {
     const std::string report = args.size() > 1 ? args[1] : "selftest.txt";
     return faces.selftest ? faces.selftest(report) : selftest(report);
   }
-  bool simulate = false;
+  const bool simulate = simulated_run(args);
   std::vector<std::string> rest;
   for (const auto& a : args) {
-    if (a == "--simulate") {
-      simulate = true;
-    } else {
-      rest.push_back(a);
-    }
+    if (a != "--simulate") rest.push_back(a);
   }
   if (!rest.empty()) return faces.cli ? faces.cli(rest, simulate) : run_cli(rest, simulate);
   return faces.window ? faces.window(simulate) : run_window(simulate);
@@ -91,7 +93,7 @@ std::string error_report(const std::exception_ptr& e) {
   return out;
 }
 
-bool append_crash_record(const std::string& report) {
+bool append_crash_record(const std::string& report, bool simulated) {
   std::string crlf;
   for (char c : report) {
     if (c == '\n') crlf += '\r';
@@ -100,7 +102,7 @@ bool append_crash_record(const std::string& report) {
   if (!crlf.ends_with("\r\n")) crlf += "\r\n";
   crlf += "\r\n";
   try {
-    const auto file = data_dir() / "logs" / CRASH_LOG;
+    const auto file = data_dir(simulated) / "logs" / CRASH_LOG;
     // One write of the whole record: never half a record when another
     // process appends at the same time.
     std::ofstream log(file, std::ios::binary | std::ios::app);
@@ -113,10 +115,10 @@ bool append_crash_record(const std::string& report) {
   }
 }
 
-int report_crash(const std::exception_ptr& e, std::ostream& err) {
+int report_crash(const std::exception_ptr& e, std::ostream& err, bool simulated) {
   const std::string report = error_report(e);
   try {
-    append_crash_record(report);
+    append_crash_record(report, simulated);
   } catch (...) {
     // Writing the record failed in another way: report that too.
     err << error_report(std::current_exception());
@@ -125,13 +127,13 @@ int report_crash(const std::exception_ptr& e, std::ostream& err) {
   return 1;
 }
 
-int run_guarded(const std::function<int()>& body, std::ostream& err) {
+int run_guarded(const std::function<int()>& body, std::ostream& err, bool simulated) {
   try {
     return body();
   } catch (const ProgramExit& x) {
     return x.code;
   } catch (...) {
-    return report_crash(std::current_exception(), err);
+    return report_crash(std::current_exception(), err, simulated);
   }
 }
 
@@ -145,7 +147,9 @@ int process_main(int argc, char** argv) {
   g_process_argv = {argc, argv};
   process::prepare();
   const std::vector<std::string> args = process::arguments(argc, argv);
-  return run_guarded([&] { return main(args); }, std::cerr);
+  // A simulated run's record goes with its other files, never into the real
+  // PC's folder.
+  return run_guarded([&] { return main(args); }, std::cerr, simulated_run(args));
 }
 
 }  // namespace vantrel

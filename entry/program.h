@@ -26,6 +26,10 @@ struct Faces {
 // window. Returns that face's exit code; its errors pass up.
 int main(const std::vector<std::string>& args, const Faces& faces = {});
 
+// Whether the run that `args` (as `main` takes them) ask for works on the
+// simulated PC: "--simulate" among them, unless "--selftest" comes first.
+bool simulated_run(const std::vector<std::string>& args);
+
 // The self-check: writes its report to `report` and returns 0 when every
 // check passed, else 1.
 int selftest(const std::string& report);
@@ -34,7 +38,8 @@ int selftest(const std::string& report);
 // loop's exit code (0 when it started an elevated copy instead).
 int run_window(bool simulate);
 
-// The crash log's file name, in the data folder's "logs" folder.
+// The crash log's file name, in the "logs" folder of the run's data folder
+// (the simulated PC's for a simulated run).
 inline constexpr const char* CRASH_LOG = "VantrelPC_crash.log";
 
 // The report of an escaped error: the errors it was raised from (std::
@@ -45,23 +50,24 @@ inline constexpr const char* CRASH_LOG = "VantrelPC_crash.log";
 // Every line ends with "\n".
 std::string error_report(const std::exception_ptr& e);
 
-// Appends `report` (CR LF line ends) and one empty line to the crash log,
-// creating the data folder and the file when missing. Returns false when a
-// folder or the file could not be made, opened or written (no record);
-// other errors pass up.
-bool append_crash_record(const std::string& report);
+// Appends `report` (CR LF line ends) and one empty line to the crash log of
+// the real or the `simulated` PC's run, creating the data folder and the
+// file when missing. Returns false when a folder or the file could not be
+// made, opened or written (no record); other errors pass up.
+bool append_crash_record(const std::string& report, bool simulated);
 
 // What the crash handler does with an error that escaped: the crash log
 // record of its report (a failure to write it is reported on `err` too),
 // the report on `err`; returns 1, the exit code to end with.
-int report_crash(const std::exception_ptr& e, std::ostream& err);
+int report_crash(const std::exception_ptr& e, std::ostream& err, bool simulated);
 
 // Runs `body` under the crash handler and returns the process exit code:
 // body's result; the code of a ProgramExit (help, option errors), unlogged;
-// for any other escaped error 1, after a crash log record and the report on
-// `err`. An interruption by Ctrl+C never reaches here: the system ends the
-// process with its own status.
-int run_guarded(const std::function<int()>& body, std::ostream& err);
+// for any other escaped error 1, after a crash log record (of the real or
+// the `simulated` PC's run) and the report on `err`. An interruption by
+// Ctrl+C never reaches here: the system ends the process with its own
+// status.
+int run_guarded(const std::function<int()>& body, std::ostream& err, bool simulated);
 
 // The process entry: prepares the process (console, taskbar identity), reads
 // its arguments as UTF-8 and runs `main` under the crash handler.

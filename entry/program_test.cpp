@@ -69,21 +69,47 @@ TEST(CrashHandler, EachEscapedErrorAppendsOneRecord) {
   test::TempDir tmp;
   const auto log = tmp.data() / "logs" / CRASH_LOG;
   std::ostringstream err;
-  EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("first\nsecond line"); }, err), 1);
+  EXPECT_EQ(
+      run_guarded([]() -> int { throw std::runtime_error("first\nsecond line"); }, err, false),
+      1);
   // The message is one line of the record, whatever it holds.
   EXPECT_EQ(slurp(log), "runtime_error: first second line\r\n\r\n");
   EXPECT_EQ(err.str(), "runtime_error: first second line\n");
 
-  EXPECT_EQ(run_guarded([]() -> int { throw std::out_of_range("again"); }, err), 1);
+  EXPECT_EQ(run_guarded([]() -> int { throw std::out_of_range("again"); }, err, false), 1);
   EXPECT_EQ(slurp(log), "runtime_error: first second line\r\n\r\nout_of_range: again\r\n\r\n");
+}
+
+// A simulated run's record lies with its other files: on Windows never in
+// the real PC's folder, which its crash must not touch.
+TEST(CrashHandler, TheRecordGoesToTheFolderOfTheRunsPc) {
+  test::TempDir tmp(/*real_pc_apart=*/true);
+  struct Case {
+    std::vector<std::string> args;
+    bool simulated;
+  } cases[] = {
+      {{"--simulate", "--list"}, true},
+      {{"--list", "--simulate"}, true},
+      {{"--simulate"}, true},
+      {{"--list"}, false},
+      {{}, false},
+      {{"--selftest", "--simulate"}, false},
+      {{"--SIMULATE"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(simulated_run(c.args), c.simulated) << c.args.size();
+
+  std::ostringstream err;
+  EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("boom"); }, err, true), 1);
+  EXPECT_EQ(slurp(tmp.data() / "logs" / CRASH_LOG), "runtime_error: boom\r\n\r\n");
+  EXPECT_EQ(std::filesystem::exists(tmp.real_data() / "logs" / CRASH_LOG), !IS_WIN);
 }
 
 TEST(CrashHandler, ProgramExitsAndNormalEndsLeaveNoRecord) {
   test::TempDir tmp;
   std::ostringstream err;
-  EXPECT_EQ(run_guarded([] { return 5; }, err), 5);
-  EXPECT_EQ(run_guarded([]() -> int { throw ProgramExit{0}; }, err), 0);
-  EXPECT_EQ(run_guarded([]() -> int { throw ProgramExit{2}; }, err), 2);
+  EXPECT_EQ(run_guarded([] { return 5; }, err, false), 5);
+  EXPECT_EQ(run_guarded([]() -> int { throw ProgramExit{0}; }, err, false), 0);
+  EXPECT_EQ(run_guarded([]() -> int { throw ProgramExit{2}; }, err, false), 2);
   EXPECT_FALSE(std::filesystem::exists(tmp.data() / "logs" / CRASH_LOG));
   EXPECT_EQ(err.str(), "");
 }
@@ -146,7 +172,7 @@ TEST(CrashHandler, UnwritableLogsFolderGivesNoRecordButTheReport) {
   // A file where the "logs" folder belongs: it cannot be made.
   std::ofstream(tmp.data() / "logs") << "x";
   std::ostringstream err;
-  EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("boom"); }, err), 1);
+  EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("boom"); }, err, false), 1);
   EXPECT_EQ(err.str(), "runtime_error: boom\n");
 }
 #endif

@@ -19,6 +19,8 @@ namespace vantrel {
 namespace {
 
 QtMessageHandler g_previous = nullptr;
+// Whether the window runs on the simulated PC, for the crash record's folder.
+bool g_simulated = false;
 
 // Qt aborts the process right after a fatal message (no platform plugin
 // could start, a display that does not answer), which would leave no crash
@@ -32,12 +34,16 @@ void fatal_ends_through_crash_handler(QtMsgType type, const QMessageLogContext& 
   }
   // One line: the record's last line names the error and its message.
   const std::string text = "The window failed: " + message.simplified().toStdString();
-  std::_Exit(report_crash(std::make_exception_ptr(std::runtime_error(text)), std::cerr));
+  std::_Exit(
+      report_crash(std::make_exception_ptr(std::runtime_error(text)), std::cerr, g_simulated));
 }
 
 // Installed for the window's life, the previous handler back afterwards.
 struct FatalMessagesReported {
-  FatalMessagesReported() { g_previous = qInstallMessageHandler(fatal_ends_through_crash_handler); }
+  explicit FatalMessagesReported(bool simulated) {
+    g_simulated = simulated;
+    g_previous = qInstallMessageHandler(fatal_ends_through_crash_handler);
+  }
   ~FatalMessagesReported() {
     qInstallMessageHandler(g_previous);
     g_previous = nullptr;
@@ -59,7 +65,7 @@ int run_window(bool simulate) {
   // The simulated PC's advisor gets the fixed answer, never the network.
   auto client = simulate ? std::make_shared<ChatClient>(DemoClient{})
                          : std::make_shared<ChatClient>(ServerClient{});
-  FatalMessagesReported fatal;
+  FatalMessagesReported fatal(simulate);
   const ProcessArgv raw = process_argv();
   return run_gui(std::move(engine), std::move(client), raw.argc, raw.argv);
 }

@@ -57,9 +57,9 @@ class Boom : public Action {
 class BlockSessionFile : public Boom {
  public:
   BlockSessionFile() : Boom(0) {}
-  void apply(Backend&, const MachineFacts&, Record&) const override {
+  void apply(Backend& b, const MachineFacts&, Record&) const override {
     std::filesystem::path newest;
-    for (const auto& entry : std::filesystem::directory_iterator(data_dir() / "undo")) {
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir(b.sim()) / "undo")) {
       if (entry.path().extension() == ".json" && entry.path() > newest) newest = entry.path();
     }
     std::filesystem::path tmp = newest;

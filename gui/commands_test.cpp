@@ -219,6 +219,25 @@ TEST_F(GuiCommands, TheDataFolderOpensAtOnceEvenDuringAJobAndComesBackWhole) {
   ASSERT_TRUE(test::wait_idle(w()));
 }
 
+// The folder of the run's PC: on Windows the simulated PC's is not the real
+// one's, and neither kind of run shows the other's files.
+TEST(GuiDataFolder, OpensTheFolderOfItsPc) {
+  test::TempDir tmp(/*real_pc_apart=*/true);
+  for (bool simulated : {true, false}) {
+    auto b = std::make_unique<test::FaultBackend>(test::sample_backend());
+    b->sim_answer = simulated;
+    MainWindow w(std::make_unique<Engine>(test::sample_tweaks(), std::move(b)), nullptr);
+    w.updates.find = [] { return std::optional<UpdateInfo>(); };  // no network
+    ASSERT_TRUE(test::wait_idle(w));
+    std::vector<std::filesystem::path> opened;
+    w.effects.open_folder = [&](const std::filesystem::path& p) { opened.push_back(p); };
+    w.b_folder->click();
+    ASSERT_EQ(opened.size(), 1u) << simulated;
+    EXPECT_TRUE(std::filesystem::equivalent(opened[0], simulated ? tmp.data() : tmp.real_data()))
+        << simulated << " " << opened[0];
+  }
+}
+
 // The file dialogs' answers, and what they were asked.
 struct FakeFiles {
   QString answer;

@@ -72,6 +72,7 @@ void MainWindow::sys_protect() {
          });
 }
 
-void MainWindow::open_folder() { effects.open_folder(data_dir()); }
+// The folder of this run's PC: a simulated run's files are not the real PC's.
+void MainWindow::open_folder() { effects.open_folder(data_dir(engine->b->sim())); }
 
 }  // namespace vantrel

@@ -112,11 +112,17 @@ MachineFacts system_info(Backend& b) {
                     is_admin());
 }
 
-std::filesystem::path data_dir() {
-  std::filesystem::path dir = platform::data_base_folder() / "Brindlecor" / "VantrelPC";
+std::filesystem::path data_dir(bool simulated) {
+  // The simulated PC's sessions and exports describe no state of this
+  // machine: kept in the user's own temporary folder, a real undo (run as
+  // administrator) never finds them, and a simulated run needs neither
+  // elevation nor the protection of the real folder.
+  const std::filesystem::path base =
+      simulated ? std::filesystem::temp_directory_path() : platform::data_base_folder();
+  std::filesystem::path dir = base / "Brindlecor" / "VantrelPC";
   // On Windows this also makes and checks the sub-folders, which an
   // unelevated process must not create; elsewhere it does nothing.
-  platform::secure_data_folder(dir);
+  if (!simulated) platform::secure_data_folder(dir);
   for (const char* sub : {"undo", "backups", "logs"}) std::filesystem::create_directories(dir / sub);
   return dir;
 }

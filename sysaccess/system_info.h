@@ -52,14 +52,19 @@ MachineFacts real_facts(Backend& b, std::uint32_t build, std::uint64_t total_phy
 // real facts of this machine.
 MachineFacts system_info(Backend& b);
 
-// The data folder (ProgramData, or the temp folder off Windows, then
-// "Brindlecor\VantrelPC"), with its "undo", "backups" and "logs" folders
-// created. On Windows only an elevated process creates or re-protects them
-// (only administrators may change them); any other checks them and throws
-// std::runtime_error when one is missing. Throws std::runtime_error when
-// ProgramData is unset on Windows or a folder is no plain folder with a
-// trusted owner, filesystem_error / system_error when a folder cannot be made.
-std::filesystem::path data_dir();
+// The data folder of a run on the real PC (`simulated` false) or on the
+// simulated one (true; pass the run's Backend::sim()), with its "undo",
+// "backups" and "logs" folders created: the base folder, then
+// "Brindlecor\VantrelPC". The real PC's base is ProgramData on Windows; the
+// simulated PC's, and every base off Windows, is the temporary folder. So on
+// Windows the two kinds of run never see each other's undo sessions, key
+// exports and logs. The real folder on Windows is made or re-protected only
+// by an elevated process (only administrators may change it); any other
+// checks it and throws std::runtime_error when a folder is missing. Throws
+// std::runtime_error when ProgramData is unset on Windows or a folder of the
+// real one is no plain folder with a trusted owner, filesystem_error /
+// system_error when a folder cannot be made.
+std::filesystem::path data_dir(bool simulated);
 
 // Whether the process runs with administrator rights (always true off Windows).
 bool is_admin();

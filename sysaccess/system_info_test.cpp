@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "sysaccess/sim_backend.h"
 #include "testing/temp_dir.h"
 
@@ -175,14 +177,36 @@ TEST(RealFacts, EdgeCases) {
   }
 }
 
-TEST(DataDir, UnderTempAndRecreatesSubfolders) {
+TEST(DataDir, RecreatesSubfolders) {
   test::TempDir tmp;
-  auto d = data_dir();
-  EXPECT_EQ(d, tmp.data());
-  std::filesystem::remove_all(d / "logs");
-  EXPECT_EQ(data_dir(), d);
-  for (const char* sub : {"undo", "backups", "logs"})
-    EXPECT_TRUE(std::filesystem::is_directory(d / sub));
+  for (bool simulated : {false, true}) {
+    auto d = data_dir(simulated);
+    EXPECT_EQ(d, tmp.data());
+    std::filesystem::remove_all(d / "logs");
+    EXPECT_EQ(data_dir(simulated), d);
+    for (const char* sub : {"undo", "backups", "logs"})
+      EXPECT_TRUE(std::filesystem::is_directory(d / sub));
+  }
+}
+
+// The simulated PC's folder is under the temporary folder everywhere; the
+// real PC's is under ProgramData on Windows, so neither kind of run ever
+// sees the other's sessions there. Off Windows there is no real PC to keep
+// apart from, and both are the temporary folder's.
+TEST(DataDir, EachKindOfPcHasItsFolder) {
+  test::TempDir tmp(/*real_pc_apart=*/true);
+  EXPECT_EQ(data_dir(true), tmp.data());
+  EXPECT_EQ(data_dir(false), tmp.real_data());
+  EXPECT_EQ(tmp.real_data() == tmp.data(), !IS_WIN);
+  if (IS_WIN) {
+    // Neither call makes anything of the other kind's folder.
+    std::filesystem::remove_all(tmp.real_data().parent_path());
+    data_dir(true);
+    EXPECT_FALSE(std::filesystem::exists(tmp.real_data().parent_path()));
+    std::filesystem::remove_all(tmp.data().parent_path());
+    data_dir(false);
+    EXPECT_FALSE(std::filesystem::exists(tmp.data().parent_path()));
+  }
 }
 
 TEST(QuoteWindowsArgs, Cases) {

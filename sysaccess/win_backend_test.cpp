@@ -987,7 +987,7 @@ TEST(WinPlatform, DataFolderNeedsProgramData) {
   test::TempDir tmp;
   SetEnvironmentVariableW(L"ProgramData", nullptr);
   _putenv_s("ProgramData", "");
-  EXPECT_THROW(data_dir(), std::runtime_error);
+  EXPECT_THROW(data_dir(false), std::runtime_error);
   EXPECT_FALSE(fs::exists(tmp.path() / "Brindlecor"));
 }
 
@@ -1009,17 +1009,17 @@ std::string dacl_sddl(const fs::path& dir) {
 
 TEST(WinPlatform, DataFolderIsMadeWithItsSubfolders) {
   test::TempDir tmp;
-  fs::path dir = data_dir();
+  fs::path dir = data_dir(false);
   EXPECT_EQ(dir, tmp.data());
   for (const char* sub : {"undo", "backups", "logs"}) EXPECT_TRUE(fs::is_directory(dir / sub));
   // A second call takes the folder it made.
-  EXPECT_EQ(data_dir(), dir);
+  EXPECT_EQ(data_dir(false), dir);
 }
 
 TEST(WinPlatform, DataFolderPermissionsLetOnlyAdministratorsWrite) {
   if (under_wine()) GTEST_SKIP() << "Wine keeps no file permissions; checked on Windows only";
   test::TempDir tmp;
-  fs::path dir = data_dir();
+  fs::path dir = data_dir(false);
   for (const fs::path& d : {dir.parent_path(), dir}) {
     SCOPED_TRACE(win::narrow(d.wstring()));
     std::string sddl = dacl_sddl(d);
@@ -1034,7 +1034,7 @@ TEST(WinPlatform, DataFolderThatIsNoPlainFolderIsRefused) {
   test::TempDir tmp;
   std::ofstream(tmp.path() / "Brindlecor") << "planted";
   try {
-    data_dir();
+    data_dir(false);
     FAIL() << "a file in the folder's place was taken";
   } catch (const std::runtime_error& e) {
     EXPECT_THAT(e.what(), HasSubstr("is not a plain folder"));
@@ -1208,7 +1208,7 @@ TEST_F(WinDataFolder, WithoutKeptSecurityOnlyKindsAreChecked) {
 
 TEST(WinPlatform, JunctionInPlaceOfASubfolderIsRefused) {
   test::TempDir tmp;
-  fs::path dir = data_dir();
+  fs::path dir = data_dir(false);
   fs::path elsewhere = tmp.path() / "elsewhere";
   fs::create_directories(elsewhere);
   fs::remove(dir / "backups");
@@ -1217,7 +1217,7 @@ TEST(WinPlatform, JunctionInPlaceOfASubfolderIsRefused) {
     GTEST_SKIP() << "directory junctions cannot be made here (error " << err << ")";
   }
   try {
-    data_dir();
+    data_dir(false);
     FAIL() << "a junction was taken for the backups folder";
   } catch (const std::runtime_error& e) {
     EXPECT_THAT(e.what(), HasSubstr("backups is not a plain folder"));

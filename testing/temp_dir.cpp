@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 namespace vantrel::test {
 namespace {
@@ -26,21 +27,36 @@ void unset_env(const char* name) {
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir(bool real_pc_apart) {
   static std::atomic<int> counter{0};
   std::random_device rd;
   auto base = std::filesystem::temp_directory_path();
   path_ = base / ("vantrel_test_" + std::to_string(rd()) + "_" + std::to_string(counter++));
   std::filesystem::create_directories(path_);
-  if (const char* v = std::getenv("TMPDIR")) had_tmpdir_ = true, old_tmpdir_ = v;
-  if (const char* v = std::getenv("ProgramData")) had_programdata_ = true, old_programdata_ = v;
-  set_env("TMPDIR", path_.string());
-  set_env("ProgramData", path_.string());
+  const std::filesystem::path program_data = real_pc_apart ? path_ / "ProgramData" : path_;
+  std::filesystem::create_directories(program_data);
+#ifdef _WIN32
+  real_base_ = program_data;
+#else
+  real_base_ = path_;
+#endif
+  // The temporary folder as each system finds it, for the simulated PC's
+  // data folder; ProgramData for the real one's on Windows.
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "ProgramData"}) {
+    const char* v = std::getenv(name);
+    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    set_env(name, (std::string_view(name) == "ProgramData" ? program_data : path_).string());
+  }
 }
 
 TempDir::~TempDir() {
-  if (had_tmpdir_) set_env("TMPDIR", old_tmpdir_); else unset_env("TMPDIR");
-  if (had_programdata_) set_env("ProgramData", old_programdata_); else unset_env("ProgramData");
+  for (const auto& [name, old] : saved_) {
+    if (old) {
+      set_env(name, *old);
+    } else {
+      unset_env(name);
+    }
+  }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }

@@ -334,7 +334,7 @@ Record RegDelKey::backup(Backend& b, const MachineFacts&) const {
   }
   std::string id = random_uuid();  // named by its 32 hexadecimal digits
   std::erase(id, '-');
-  const auto file = data_dir() / "backups" / ("key_" + id + ".reg");
+  const auto file = data_dir(b.sim()) / "backups" / ("key_" + id + ".reg");
   b.export_key(path, file);
   r["existed"] = true;
   r["file"] = path_to_utf8(file);
@@ -366,7 +366,7 @@ void RegDelKey::revert(Backend& b, const MachineFacts&, const Record& bk) const 
   static const std::regex kName("key_[0-9a-f]{32}\\.reg");
   const auto file = path_from_utf8(file_text);
   if (!std::regex_match(path_to_utf8(file.filename()), kName) ||
-      !same_folder(file.parent_path(), data_dir() / "backups")) {
+      !same_folder(file.parent_path(), data_dir(b.sim()) / "backups")) {
     refuse_undo("the backup record for " + path + " names the file " + file_text +
                 ", which is not a key export in the data folder's backups; nothing was imported.");
   }

@@ -101,7 +101,7 @@ class RegKey : public Action {
   const std::string path;
 };
 
-// Deletes a key tree after exporting it to data_dir()/"backups"/
+// Deletes a key tree after exporting it to data_dir(b.sim())/"backups"/
 // "key_<32 hex>.reg". Record: {"existed"[, "file"]}.
 class RegDelKey : public Action {
  public:
@@ -114,8 +114,8 @@ class RegDelKey : public Action {
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
   // Imports the exported file when it still exists. Refuses ("Not undone:
   // ...", importing nothing) a record with members other than "existed" and
-  // "file", a file that is not a key_<32 hex>.reg file in the data folder's
-  // "backups", and one that cannot be read as an export or names a key
+  // "file", a file that is not a key_<32 hex>.reg file in the "backups" of
+  // b's data folder, and one that cannot be read as an export or names a key
   // outside `path`.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;

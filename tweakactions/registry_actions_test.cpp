@@ -296,7 +296,36 @@ TEST(RegDelKey, MissingKeyWritesNoFile) {
   EXPECT_EQ(reread(bk), bk);
   d.revert(b, kCtx, reread(bk));
   EXPECT_TRUE(b.keys.empty());
-  EXPECT_TRUE(std::filesystem::is_empty(data_dir() / "backups"));
+  EXPECT_TRUE(std::filesystem::is_empty(data_dir(true) / "backups"));
+}
+
+// Each kind of PC exports into the backups of its own data folder, and its
+// undo imports from there only: on Windows, where the two folders differ, a
+// real undo never imports what the simulated PC exported.
+TEST(RegDelKey, ExportsStayInTheDataFolderOfTheirPc) {
+  test::TempDir tmp(/*real_pc_apart=*/true);
+  const std::string key = R"(HKCU\Software\Gone)";
+  Record from_sim;
+  for (bool simulated : {true, false}) {
+    test::ScriptedBackend b;
+    b.simulated = simulated;
+    b.reg_set(key, "V", std::uint64_t{1}, REG_DWORD_T);
+    RegDelKey d(key);
+    Record bk = d.backup(b, kCtx);
+    const auto own = (simulated ? tmp.data() : tmp.real_data()) / "backups";
+    EXPECT_TRUE(std::filesystem::equivalent(
+        path_from_utf8(bk["file"].get<std::string>()).parent_path(), own))
+        << bk.dump();
+    d.apply(b, kCtx, bk);
+    d.revert(b, kCtx, reread(bk));
+    EXPECT_TRUE(b.reg_get(key, "V")) << simulated;
+    if (simulated) from_sim = bk;
+  }
+  if (!IS_WIN) return;
+  test::ScriptedBackend real;
+  real.simulated = false;
+  EXPECT_THROW(RegDelKey(key).revert(real, kCtx, reread(from_sim)), BackendError);
+  EXPECT_FALSE(real.key_exists(key));
 }
 
 TEST(RegEach, CoversPrefixedChildrenOnly) {
@@ -354,7 +383,7 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
   };
   // Well-named exports in the backups folder that hold keys of other trees.
   auto planted = [&](const std::string& hex, const std::string& text) {
-    const auto file = data_dir() / "backups" / ("key_" + hex + ".reg");
+    const auto file = data_dir(true) / "backups" / ("key_" + hex + ".reg");
     std::ofstream(file, std::ios::binary) << text;
     return path_to_utf8(file);
   };
@@ -363,7 +392,7 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
   {
     SimBackend src;
     src.reg_set(run_key, "Evil", std::string(R"(C:\evil.exe)"), REG_SZ_T);
-    const auto file = data_dir() / "backups" / "key_00000000000000000000000000000001.reg";
+    const auto file = data_dir(true) / "backups" / "key_00000000000000000000000000000001.reg";
     src.export_key(run_key, file);
     run_export = path_to_utf8(file);
   }
@@ -385,11 +414,11 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
     SimBackend src;
     src.reg_set(R"(HKCU\Software\Evil)", "Run", std::string("x"), REG_SZ_T);
     src.export_key(R"(HKCU\Software\Evil)", outside / "key_0123456789abcdef0123456789abcdef.reg");
-    src.export_key(R"(HKCU\Software\Evil)", data_dir() / "backups" / "evil.reg");
+    src.export_key(R"(HKCU\Software\Evil)", data_dir(true) / "backups" / "evil.reg");
     src.export_key(R"(HKCU\Software\Evil)",
-                   data_dir() / "backups" / "key_0123456789ABCDEF0123456789ABCDEF.reg");
+                   data_dir(true) / "backups" / "key_0123456789ABCDEF0123456789ABCDEF.reg");
   }
-  const std::string in_backups_bad_name = path_to_utf8(data_dir() / "backups" / "evil.reg");
+  const std::string in_backups_bad_name = path_to_utf8(data_dir(true) / "backups" / "evil.reg");
   struct Case {
     const char* what;
     std::shared_ptr<Action> action;
@@ -464,13 +493,13 @@ TEST(RegistryUndoValidation, PlantedRecordsAreRefused) {
        Record{{"existed", true}, {"file", in_backups_bad_name}}, "not a key export"},
       {"RegDelKey file with capital digits", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
        Record{{"existed", true},
-              {"file", path_to_utf8(data_dir() / "backups" /
+              {"file", path_to_utf8(data_dir(true) / "backups" /
                                             "key_0123456789ABCDEF0123456789ABCDEF.reg")}},
        "not a key export"},
       {"RegDelKey file reached through ..", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
        Record{
            {"existed", true},
-           {"file", path_to_utf8(data_dir() / "backups" / ".." / ".." / ".." / "elsewhere" /
+           {"file", path_to_utf8(data_dir(true) / "backups" / ".." / ".." / ".." / "elsewhere" /
                                          "key_0123456789abcdef0123456789abcdef.reg")}},
        "not a key export"},
       {"RegDelKey export of another tree", std::make_shared<RegDelKey>(R"(HKCU\Software\Evil)"),
@@ -547,7 +576,7 @@ TEST(RegistryUndoValidation, FittingRecordsStillWork) {
   const std::string gone = R"(HKCU\Software\Gone)";
   b.reg_set(gone + R"(\Sub)", "A", std::string("x"), REG_SZ_T);
   const Json before = registry_state(b);
-  const auto file = data_dir() / "backups" / "key_0123456789abcdef0123456789abcdef.reg";
+  const auto file = data_dir(true) / "backups" / "key_0123456789abcdef0123456789abcdef.reg";
   b.export_key(R"(hkcu\software\GONE)", file);
   b.key_delete_tree(gone);
   RegDelKey(gone).revert(b, kCtx, Record{{"existed", true}, {"file", path_to_utf8(file)}});
