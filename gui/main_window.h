@@ -251,6 +251,13 @@ std::optional<std::string> resource(const std::string& name);
 std::optional<std::string> resource_in(const std::string& name,
                                        const std::vector<std::string>& folders);
 
+// Whether a start names a display for Qt to open: a -platform argument in
+// `argv`, or QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY not empty as `env`
+// reads them (empty text: not set). What run_gui asks on Linux before it
+// makes the application.
+bool names_a_display(int argc, char** argv,
+                     const std::function<std::string(const char* name)>& env);
+
 // Applies STYLE to the application (made from `argc`/`argv`, the process's
 // own, unless one exists; both must outlive the call), shows the window over
 // `engine` (null: the whole catalog on the real backend) and `client` (may
