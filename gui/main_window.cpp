@@ -21,6 +21,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <filesystem>
 #include <fmt/core.h>
 #include <stdexcept>
@@ -384,6 +385,14 @@ int run_gui(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client, 
   {
     MainWindow w(std::move(engine), std::move(client));
     w.show();
+    // When the system refuses the native window, Qt only warns, and the
+    // event loop would wait for a window that never comes.
+    const QWindow* native = w.windowHandle();
+    if (native == nullptr || native->handle() == nullptr) {
+      throw std::runtime_error(
+          "The window can't open: the system did not create it (no desktop to show it on). "
+          "Start Vantrel PC on a desktop, or use its command line (VantrelPC --help).");
+    }
     rc = app->exec();
   }
   return rc;

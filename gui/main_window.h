@@ -265,7 +265,7 @@ bool names_a_display(int argc, char** argv,
 // Errors while building pass up; on Linux, making the application with no
 // display to open (neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM set,
 // no -platform argument) throws std::runtime_error with a message ready to
-// show.
+// show; so does a window for which the system makes no native window.
 int run_gui(std::unique_ptr<Engine> engine = nullptr, std::shared_ptr<ChatClient> client = nullptr,
             int argc = 0, char** argv = nullptr);
 
