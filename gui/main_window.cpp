@@ -21,6 +21,7 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <filesystem>
 #include <fmt/core.h>
 #include <stdexcept>
@@ -332,19 +333,26 @@ std::optional<std::string> resource(const std::string& name) {
   return resource_in(name, {path_to_utf8(base), path_to_utf8(base.parent_path())});
 }
 
+bool names_a_display(int argc, char** argv,
+                     const std::function<std::string(const char* name)>& env) {
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    const std::string_view a = argv[i] != nullptr ? argv[i] : "";
+    if (a == "-platform" || a == "--platform") return true;
+  }
+  for (const char* named : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!env(named).empty()) return true;
+  }
+  return false;
+}
+
 namespace {
 
 #ifdef __linux__
 // Qt ends the process (abort, no crash record) when it finds no display;
 // this tells the usual case first, as an error the caller reports.
 void need_a_display(int argc, char** argv) {
-  for (int i = 1; i < argc && argv != nullptr; ++i) {
-    const std::string_view a = argv[i] != nullptr ? argv[i] : "";
-    if (a == "-platform" || a == "--platform") return;
-  }
-  for (const char* named : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    if (!qEnvironmentVariableIsEmpty(named)) return;
-  }
+  const auto env = [](const char* name) { return qEnvironmentVariable(name).toStdString(); };
+  if (names_a_display(argc, argv, env)) return;
   throw std::runtime_error(
       "The window can't open: there is no display (DISPLAY and WAYLAND_DISPLAY are not set). "
       "Start Vantrel PC on a desktop, or use its command line (VantrelPC --help).");
@@ -377,6 +385,14 @@ int run_gui(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client, 
   {
     MainWindow w(std::move(engine), std::move(client));
     w.show();
+    // When the system refuses the native window, Qt only warns, and the
+    // event loop would wait for a window that never comes.
+    const QWindow* native = w.windowHandle();
+    if (native == nullptr || native->handle() == nullptr) {
+      throw std::runtime_error(
+          "The window can't open: the system did not create it (no desktop to show it on). "
+          "Start Vantrel PC on a desktop, or use its command line (VantrelPC --help).");
+    }
     rc = app->exec();
   }
   return rc;

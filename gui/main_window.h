@@ -251,6 +251,13 @@ std::optional<std::string> resource(const std::string& name);
 std::optional<std::string> resource_in(const std::string& name,
                                        const std::vector<std::string>& folders);
 
+// Whether a start names a display for Qt to open: a -platform argument in
+// `argv`, or QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY not empty as `env`
+// reads them (empty text: not set). What run_gui asks on Linux before it
+// makes the application.
+bool names_a_display(int argc, char** argv,
+                     const std::function<std::string(const char* name)>& env);
+
 // Applies STYLE to the application (made from `argc`/`argv`, the process's
 // own, unless one exists; both must outlive the call), shows the window over
 // `engine` (null: the whole catalog on the real backend) and `client` (may
@@ -258,7 +265,7 @@ std::optional<std::string> resource_in(const std::string& name,
 // Errors while building pass up; on Linux, making the application with no
 // display to open (neither DISPLAY, WAYLAND_DISPLAY nor QT_QPA_PLATFORM set,
 // no -platform argument) throws std::runtime_error with a message ready to
-// show.
+// show; so does a window for which the system makes no native window.
 int run_gui(std::unique_ptr<Engine> engine = nullptr, std::shared_ptr<ChatClient> client = nullptr,
             int argc = 0, char** argv = nullptr);
 

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <algorithm>
 
 #include <gmock/gmock.h>
@@ -276,6 +277,38 @@ TEST(GuiWindow, RunGuiReusesTheApplicationAndAppliesTheStyle) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(STYLE));
   qApp->setStyleSheet("");
+}
+
+// Only a start that names nothing for Qt to open is told there is no
+// display: a Wayland session without X is a desktop too.
+TEST(GuiWindow, ADisplayIsNamedByAnyOfItsVariablesOrAPlatformArgument) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> argv;  // the program's own name first
+    bool named;
+  } cases[] = {
+      {"nothing set", {}, {"VantrelPC"}, false},
+      {"all set but empty", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+       {"VantrelPC"}, false},
+      {"only Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, {"VantrelPC"}, true},
+      {"only X", {{"DISPLAY", ":0"}}, {"VantrelPC"}, true},
+      {"only a platform", {{"QT_QPA_PLATFORM", "offscreen"}}, {"VantrelPC"}, true},
+      {"-platform argument", {}, {"VantrelPC", "-platform", "offscreen"}, true},
+      {"--platform argument", {}, {"VantrelPC", "--platform", "offscreen"}, true},
+      {"-platform as the program's own name", {}, {"-platform"}, false},
+  };
+  for (auto& c : cases) {
+    std::vector<char*> argv;
+    for (auto& w : c.argv) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const auto env = [&](const char* name) {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? std::string() : it->second;
+    };
+    EXPECT_EQ(names_a_display(static_cast<int>(c.argv.size()), argv.data(), env), c.named)
+        << c.what;
+  }
 }
 
 TEST(GuiWindow, ExplorerRestartsAtOnceEvenDuringAJob) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "testing/temp_dir.h"
@@ -147,7 +148,9 @@ TEST_F(Download, ALinkInPlaceOfTheFolderIsNeverEmptied) {
 
 TEST_F(Download, TheInstallerStartsDetachedFromItsFolderOnlyWhenUnchanged) {
   const fs::path record = tmp.path() / "started.txt";
-  const std::string script = "#!/bin/sh\necho \"$@\" > '" + record.string() + "'\npwd >> '" + record.string() + "'\n";
+  // Ends in a comment, so a byte changed there leaves a script that still runs.
+  const std::string script = "#!/bin/sh\necho \"$@\" > '" + record.string() + "'\npwd >> '" +
+                             record.string() + "'\n# x\n";
   auto path = download_to(BASE, install(), info_for(script), {}, serve(script));
   fs::permissions(path, fs::perms::owner_all);
   run_installer(path);
@@ -156,8 +159,33 @@ TEST_F(Download, TheInstallerStartsDetachedFromItsFolderOnlyWhenUnchanged) {
   }
   EXPECT_EQ(read_file(record), "/S /RELAUNCH\n" + updates().string() + "\n");
 
-  std::ofstream(path, std::ios::app) << "# planted\n";
-  EXPECT_THROW(run_installer(path), UpdateError);
+  // Changed after the download, by more bytes or by one byte in place (the
+  // same size), the file is never started.
+  struct Change {
+    const char* what;
+    std::function<void(const std::string&)> apply;
+    bool same_size;
+  } changes[] = {
+      {"bytes added", [](const std::string& p) { std::ofstream(p, std::ios::app) << "# planted\n"; },
+       false},
+      {"one byte changed in place",
+       [&](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(static_cast<std::streamoff>(script.size() - 2));
+         f.put('y');
+       },
+       true},
+  };
+  for (const auto& c : changes) {
+    fs::remove(record);
+    path = download_to(BASE, install(), info_for(script), {}, serve(script));
+    fs::permissions(path, fs::perms::owner_all);
+    c.apply(path);
+    EXPECT_EQ(fs::file_size(path) == script.size(), c.same_size) << c.what;
+    EXPECT_THROW(run_installer(path), UpdateError) << c.what;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(record)) << c.what << ": it was started";
+  }
   EXPECT_THROW(run_installer((updates() / "never-downloaded.exe").string()), UpdateError);
 }
 #endif

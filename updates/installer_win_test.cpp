@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -50,12 +51,37 @@ TEST(InstallerStart, DetachedFromItsOwnFolderWithTheTwoSwitches) {
   std::error_code ec;
   EXPECT_EQ(record, "/S /RELAUNCH\n" + fs::canonical(updates, ec).string() + "\n");
 
-  // Bytes changed after the check are never started.
-  fs::remove(updates / "started.txt");
-  std::ofstream(path, std::ios::binary | std::ios::app) << "planted";
-  EXPECT_THROW(run_installer(path), UpdateError);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_FALSE(fs::exists(updates / "started.txt"));
+  // Bytes changed after the check are never started: more of them, or one
+  // changed in place (the same size).
+  struct Change {
+    const char* what;
+    std::function<void(const std::string&)> apply;
+    bool same_size;
+  } changes[] = {
+      {"bytes added",
+       [](const std::string& p) {
+         std::ofstream(p, std::ios::binary | std::ios::app) << "planted";
+       },
+       false},
+      {"one byte changed in place",
+       [&](const std::string& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(static_cast<std::streamoff>(exe.size() - 1));
+         f.put(static_cast<char>(exe.back() ^ 1));
+       },
+       true},
+  };
+  for (const auto& c : changes) {
+    // An installation of its own: the stand-in started above may still hold
+    // its file in the first one.
+    const fs::path other = tmp.path() / c.what;
+    const std::string again = download_to(base, other, info, {}, serve(exe));
+    c.apply(again);
+    EXPECT_EQ(fs::file_size(again) == exe.size(), c.same_size) << c.what;
+    EXPECT_THROW(run_installer(again), UpdateError) << c.what;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(fs::exists(other / "Updates" / "started.txt")) << c.what << ": it was started";
+  }
 }
 
 }  // namespace
