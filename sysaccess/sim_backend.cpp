@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -339,9 +340,17 @@ void SimBackend::import_file(const std::filesystem::path& file, const KeyFilter&
       }
     }
   }
+  // Where each key sits in the store, so that a snapshot of many keys costs
+  // one pass rather than one search of the store per key. A snapshot names
+  // each key once (member names are unique), so keys added here need no
+  // place in it. The store grows first: the index holds views of its names.
+  keys.reserve(keys.size() + entries.size());
+  std::unordered_map<std::string_view, std::size_t> at;
+  at.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) at.emplace(keys[i].first, i);
   for (auto& [name, entry] : entries) {
-    if (SimKey* existing = find(name)) {
-      *existing = std::move(entry);
+    if (auto it = at.find(name); it != at.end()) {
+      keys[it->second].second = std::move(entry);
     } else {
       keys.emplace_back(std::move(name), std::move(entry));
     }

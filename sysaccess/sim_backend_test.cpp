@@ -1,5 +1,6 @@
 #include "sysaccess/sim_backend.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -390,6 +391,40 @@ TEST(SimSnapshot, AKeyTheFilterRefusesStopsTheWholeFile) {
       EXPECT_EQ(e.key(), refused);
     }
     EXPECT_EQ(store_order(b), before) << refused;
+  }
+}
+
+// A search of the store for every key of a snapshot made an import of
+// 50,000 keys cost many seconds; it must grow with the file and the store,
+// not with their product. The store holds every other key of the file: those
+// are replaced in their places, the rest go to the end in file order.
+TEST(SimSnapshot, AnImportOfManyKeysTakesLinearTime) {
+  test::TempDir tmp;
+  constexpr int kKeys = 100000;
+  SimBackend b;
+  std::string text = "{";
+  for (int i = 0; i < kKeys; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 2 == 0) b.keys.emplace_back(R"(hkcu\software\many\k)" + n, SimKey{"old", {}});
+    text += (i ? ", " : "") + std::string(R"("hkcu\\software\\many\\k)") + n +
+            R"(": {"path": "HKCU\\Software\\Many\\K)" + n + R"(", "values": {"v": ["V", )" + n +
+            ", 4]}}";
+  }
+  text += "}";
+  const auto file = tmp.path() / "many.reg";
+  write_all(file, text);
+  const auto start = std::chrono::steady_clock::now();
+  b.import_file(file, any_key);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 10.0);
+  ASSERT_EQ(b.keys.size(), static_cast<std::size_t>(kKeys));
+  for (int at = 0; at < kKeys; ++at) {
+    const int i = at < kKeys / 2 ? 2 * at : 2 * (at - kKeys / 2) + 1;
+    const auto& [name, key] = b.keys[static_cast<std::size_t>(at)];
+    ASSERT_EQ(name, R"(hkcu\software\many\k)" + std::to_string(i)) << at;
+    ASSERT_EQ(key.path, R"(HKCU\Software\Many\K)" + std::to_string(i)) << at;
+    ASSERT_EQ(key.values.size(), 1u) << at;
+    ASSERT_EQ(key.values[0].second.data, RegData(std::uint64_t(i))) << at;
   }
 }
 
