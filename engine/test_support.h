@@ -51,8 +51,7 @@ class MemBackend : public Backend {
   bool tree_has_values(const std::string&) override { return false; }
   std::vector<std::string> subkeys(const std::string&) override { return {}; }
   void export_key(const std::string&, const std::filesystem::path&) override {}
-  void import_file(const std::filesystem::path&) override {}
-  std::vector<std::string> exported_keys(const std::filesystem::path&) override { return {}; }
+  void import_file(const std::filesystem::path&, const KeyFilter&) override {}
   CmdResult run(const Command& cmd, double) override {
     commands.push_back(cmd.joined());
     return {};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,6 +90,23 @@ Json _jsonable(const RegData& value, std::uint32_t rtype);
 // anything but texts, bad hex digits).
 RegData _from_json(const Json& value);
 
+// What import_file asks about each key of a file before it imports any.
+using KeyFilter = std::function<bool(const std::string& key)>;
+
+// What import_file throws for a file it will not import; what() is ready to
+// show.
+class ImportRefused : public BackendError {
+ public:
+  // `key`: the key that the filter refused; none for a file that cannot be
+  // read or is not in the backend's export form.
+  explicit ImportRefused(const std::string& what, std::optional<std::string> key = std::nullopt)
+      : BackendError(what), key_(std::move(key)) {}
+  const std::optional<std::string>& key() const { return key_; }
+
+ private:
+  std::optional<std::string> key_;
+};
+
 // A command for run(): either one text for the command interpreter, or a
 // program with its arguments, started directly.
 class Command {
@@ -160,14 +178,18 @@ class Backend {
   // Saves the key tree to `file` in this backend's own form. Real PC:
   // BackendError "reg export failed: <output>".
   virtual void export_key(const std::string& path, const std::filesystem::path& file) = 0;
-  // Loads a file that this kind of backend's export_key wrote. Real PC:
-  // BackendError "reg import failed: <output>".
-  virtual void import_file(const std::filesystem::path& file) = 0;
-  // The registry paths of every key that import_file(file) would write or
-  // delete, in file order, read without changing anything. Throws (the file
-  // system's or std::invalid_argument) for a file that cannot be read or is
-  // not in this backend's export form.
-  virtual std::vector<std::string> exported_keys(const std::filesystem::path& file) = 0;
+  // Loads a file that this kind of backend's export_key wrote, when every
+  // key in it passes `allowed`. The file is read once (one larger than
+  // JSON_MAX_BYTES is refused without being read whole) and checked whole,
+  // `allowed` is asked about the registry path of every key that the import
+  // would write or delete, in file order, and then exactly what was read is
+  // imported: the check and the import are one step, so a file that reads
+  // one way to the check and another to an importer, or that changes in
+  // between, gains nothing.
+  // Throws ImportRefused, having changed nothing, for a file that cannot be
+  // read or is not in this backend's export form, and for a key that
+  // `allowed` refuses. Real PC: BackendError "reg import failed: <output>".
+  virtual void import_file(const std::filesystem::path& file, const KeyFilter& allowed) = 0;
 
   // Runs a command; never throws for a time-out or a start failure.
   virtual CmdResult run(const Command& cmd, double timeout = DEFAULT_TIMEOUT) = 0;

@@ -59,8 +59,7 @@ class RecordingBackend : public Backend {
   bool tree_has_values(const std::string&) override { return false; }
   std::vector<std::string> subkeys(const std::string&) override { return {}; }
   void export_key(const std::string&, const std::filesystem::path&) override {}
-  void import_file(const std::filesystem::path&) override {}
-  std::vector<std::string> exported_keys(const std::filesystem::path&) override { return {}; }
+  void import_file(const std::filesystem::path&, const KeyFilter&) override {}
   CmdResult run(const Command&, double) override { return {}; }
   CmdResult ps(const std::string&, double) override { return {}; }
   std::set<std::string> appx_names(bool) override { return {}; }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -278,40 +279,36 @@ void SimBackend::export_key(const std::string& path, const std::filesystem::path
 
 namespace {
 
-// A key snapshot as the simulated PC writes it: an object of entries, each
-// with its shown "path" and its "values". Throws as import_file documents.
-Json read_key_snapshot(const std::filesystem::path& file) {
+// A key snapshot as the simulated PC writes it, converted whole: each
+// member's name with its key entry, in file order. Throws as the file system
+// or the JSON reader does, or std::invalid_argument for a document of
+// another shape.
+std::vector<std::pair<std::string, SimKey>> read_key_snapshot(const std::filesystem::path& file) {
   errno = 0;
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
   std::string text = read_json_text(in);
   if (in.bad())
     throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
-  Json doc = parse_json(text);
+  const Json doc = parse_json(text);
   if (!doc.is_object()) {
     throw std::invalid_argument("Not a registry key snapshot: " + file.string());
   }
+  std::vector<std::pair<std::string, SimKey>> out;
+  out.reserve(doc.size());
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const Json& member = it.value();
-    if (!member.is_object() || !member.contains("path") || !member["path"].is_string() ||
-        !member.contains("values") || !member["values"].is_object()) {
+    const auto path = member.is_object() ? member.find("path") : member.end();
+    const auto values = member.is_object() ? member.find("values") : member.end();
+    if (path == member.end() || !path->is_string() || values == member.end() ||
+        !values->is_object()) {
       throw std::invalid_argument("Not a registry key entry in " + file.string() + ": " + it.key());
     }
-  }
-  return doc;
-}
-
-}  // namespace
-
-void SimBackend::import_file(const std::filesystem::path& file) {
-  Json doc = read_key_snapshot(file);
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const Json& member = it.value();
     SimKey entry;
-    entry.path = member["path"].get<std::string>();
-    for (auto v = member["values"].begin(); v != member["values"].end(); ++v) {
+    entry.path = path->get<std::string>();
+    for (auto v = values->begin(); v != values->end(); ++v) {
       const Json& triple = v.value();
-      if (!triple.is_array() || triple.size() != 3) {
+      if (!triple.is_array() || triple.size() != 3 || !triple[0].is_string()) {
         throw std::invalid_argument("Not a registry value entry in " + file.string() + ": " +
                                     triple.dump());
       }
@@ -319,24 +316,45 @@ void SimBackend::import_file(const std::filesystem::path& file) {
                                 SimKey::Value{triple[0].get<std::string>(), _from_json(triple[1]),
                                               type_number(triple[2])});
     }
-    if (SimKey* existing = find(it.key())) {
-      *existing = std::move(entry);
-    } else {
-      keys.emplace_back(it.key(), std::move(entry));
-    }
-  }
-}
-
-std::vector<std::string> SimBackend::exported_keys(const std::filesystem::path& file) {
-  // The store takes the member name as the key and "path" as its shown
-  // name: both must be accounted for.
-  const Json doc = read_key_snapshot(file);
-  std::vector<std::string> out;
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    out.push_back(it.key());
-    out.push_back(it.value()["path"].get<std::string>());
+    out.emplace_back(it.key(), std::move(entry));
   }
   return out;
+}
+
+}  // namespace
+
+void SimBackend::import_file(const std::filesystem::path& file, const KeyFilter& allowed) {
+  std::vector<std::pair<std::string, SimKey>> entries;
+  try {
+    entries = read_key_snapshot(file);
+  } catch (const std::exception&) {
+    // The reader's words may repeat the file's bytes.
+    throw ImportRefused("The key snapshot " + path_to_utf8(file) + " cannot be read as one");
+  }
+  for (const auto& [name, entry] : entries) {
+    for (const std::string* key : {&name, &entry.path}) {
+      if (!allowed(*key)) {
+        throw ImportRefused(
+            "The key snapshot " + path_to_utf8(file) + " holds a key that may not be imported",
+            *key);
+      }
+    }
+  }
+  // Where each key sits in the store, so that a snapshot of many keys costs
+  // one pass rather than one search of the store per key. A snapshot names
+  // each key once (member names are unique), so keys added here need no
+  // place in it. The store grows first: the index holds views of its names.
+  keys.reserve(keys.size() + entries.size());
+  std::unordered_map<std::string_view, std::size_t> at;
+  at.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) at.emplace(keys[i].first, i);
+  for (auto& [name, entry] : entries) {
+    if (auto it = at.find(name); it != at.end()) {
+      keys[it->second].second = std::move(entry);
+    } else {
+      keys.emplace_back(std::move(name), std::move(entry));
+    }
+  }
 }
 
 std::set<std::string> SimBackend::appx_names(bool) { return appx; }

@@ -67,15 +67,15 @@ class SimBackend : public Backend {
   // when nothing matches. Throws std::invalid_argument, writing nothing, when
   // a value has no JSON form (a text that is not UTF-8); file errors pass up.
   void export_key(const std::string& path, const std::filesystem::path& file) override;
-  // Merges a snapshot: each key in it replaces the store's entry whole and
-  // keeps its place, new keys go to the end, nothing is removed. A file that
-  // cannot be read or is no JSON changes nothing; a member that is no
-  // snapshot entry throws, the members before it stay merged.
-  void import_file(const std::filesystem::path& file) override;
-  // The member names and "path" texts of a snapshot. Throws as
-  // import_file, but for any member that is no snapshot entry before naming
-  // anything.
-  std::vector<std::string> exported_keys(const std::filesystem::path& file) override;
+  // Merges a snapshot whose member names and "path" texts all pass
+  // `allowed` (both name the key to the store): each key in it replaces the
+  // store's entry whole and keeps its place, new keys go to the end, nothing
+  // is removed. The whole file is read and every member and value converted
+  // before the store changes, so a file that is refused (unreadable, no JSON,
+  // larger than the bound, any member or value that is no snapshot entry, a
+  // key refused) changes nothing. Linear in the sizes of the file and the
+  // store.
+  void import_file(const std::filesystem::path& file, const KeyFilter& allowed) override;
 
   // Records the command and imitates the schtasks / powercfg / DISM forms the
   // actions send; anything else answers (0, "").

@@ -1,5 +1,6 @@
 #include "sysaccess/sim_backend.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -38,6 +39,8 @@ void write_all(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
   out << text;
 }
+
+bool any_key(const std::string&) { return true; }
 
 TEST(SimStore, NormalisedPathFoldsLettersAndTrailingBackslashesOnly) {
   struct Case {
@@ -131,7 +134,7 @@ TEST(SimStore, DeleteTreeRemovesKeysBelowAMissingEntry) {
   b.key_create(R"(HKLM\SOFTWARE\P\Q)");
   b.export_key(R"(HKLM\SOFTWARE\P\Q)", tmp.path() / "q.reg");
   SimBackend other;
-  other.import_file(tmp.path() / "q.reg");  // a key without its ancestors
+  other.import_file(tmp.path() / "q.reg", any_key);  // a key without its ancestors
   ASSERT_THAT(store_order(other), ElementsAre(R"(hklm\software\p\q)"));
   EXPECT_THAT(other.subkeys(R"(HKLM\SOFTWARE\P)"), ElementsAre("Q"));
   other.key_delete_tree(R"(HKLM\SOFTWARE\P)");
@@ -238,15 +241,19 @@ TEST(SimSnapshot, ExactBytes) {
       R"("multi": ["Multi", ["a", "b\r\n"], 7], "ctl": ["Ctl", "\b\f\u0001\u007f/", 2]}}, )"
       R"("hkcu\\software\\v\u00fct\\sub": {"path": "HKCU\\Software\\V\u00dct\\Sub", "values": {}}})");
 
-  // What an import would write: each entry's store name and its shown path.
-  EXPECT_EQ(b.exported_keys(file),
+  // Read back into a fresh PC: every value the same, the largest QWORD
+  // included. The filter is asked about what the import writes: each entry's
+  // store name and its shown path.
+  SimBackend back;
+  std::vector<std::string> asked;
+  back.import_file(file, [&](const std::string& k) {
+    asked.push_back(k);
+    return true;
+  });
+  EXPECT_EQ(asked,
             (std::vector<std::string>{"hkcu\\software\\v\xC3\xBCt", "HKCU\\Software\\V\xC3\x9Ct",
                                       "hkcu\\software\\v\xC3\xBCt\\sub",
                                       "HKCU\\Software\\V\xC3\x9Ct\\Sub"}));
-
-  // Read back into a fresh PC: every value the same, the largest QWORD included.
-  SimBackend back;
-  back.import_file(file);
   EXPECT_EQ(back.keys.size(), 2u);
   for (const auto& [name, value] : b.keys[2].second.values) {
     auto got = back.reg_get(key, name);
@@ -258,7 +265,7 @@ TEST(SimSnapshot, ExactBytes) {
   EXPECT_EQ(read_all(file), "{}");
   SimBackend same;
   same.key_create(R"(HKCU\Software\Kept)");
-  same.import_file(file);
+  same.import_file(file, any_key);
   EXPECT_THAT(store_order(same), ElementsAre(R"(hkcu\software)", R"(hkcu\software\kept)"));
 }
 
@@ -279,7 +286,7 @@ TEST(SimSnapshot, MissingFolderIsAFileSystemError) {
   b.key_create(R"(HKCU\Software\Ok)");
   EXPECT_THROW(b.export_key(R"(HKCU\Software)", tmp.path() / "no" / "dir.reg"),
                std::filesystem::filesystem_error);
-  EXPECT_THROW(b.import_file(tmp.path() / "absent.reg"), std::filesystem::filesystem_error);
+  EXPECT_THROW(b.import_file(tmp.path() / "absent.reg", any_key), ImportRefused);
 }
 
 TEST(SimSnapshot, ImportReplacesExportedKeysWholeAndKeepsTheRest) {
@@ -301,7 +308,7 @@ TEST(SimSnapshot, ImportReplacesExportedKeysWholeAndKeepsTheRest) {
   b.key_create(top + R"(\NewChild)");
   auto before = store_order(b);
 
-  b.import_file(file);
+  b.import_file(file, any_key);
   EXPECT_EQ(store_order(b), before);  // replaced keys keep their places, nothing removed
   EXPECT_FALSE(b.reg_get(top, "Added"));
   EXPECT_EQ(*b.reg_get(top, "mode"), (RegValue{std::uint64_t{1}, REG_DWORD_T}));
@@ -315,7 +322,7 @@ TEST(SimSnapshot, ImportReplacesExportedKeysWholeAndKeepsTheRest) {
 
   // Delete the tree, import: everything comes back, at the end of the store.
   b.key_delete_tree(top);
-  b.import_file(file);
+  b.import_file(file, any_key);
   EXPECT_THAT(
       store_order(b),
       ElementsAre(R"(hklm\software)", R"(hklm\software\policies)", R"(hklm\software\policies\zed)",
@@ -328,37 +335,96 @@ TEST(SimSnapshot, BadFilesFailAndKeepWhatCameBefore) {
   test::TempDir tmp;
   SimBackend b;
   b.key_create(R"(HKCU\Software\Kept)");
+  const auto before = store_order(b);
   const auto file = tmp.path() / "bad.reg";
+  // Whatever is wrong, and wherever in the file, the store stays as it was
+  // and the filter is never asked: nothing is checked or merged piecemeal.
+  int asked = 0;
+  auto refused = [&](const std::string& text) {
+    write_all(file, text);
+    try {
+      b.import_file(file, [&](const std::string&) { return ++asked > 0; });
+      ADD_FAILURE() << "imported: " << text;
+    } catch (const ImportRefused& e) {
+      EXPECT_FALSE(e.key()) << text;
+    }
+    EXPECT_EQ(store_order(b), before) << text;
+  };
 
-  write_all(file, R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", "values": {})");
-  EXPECT_THROW(b.import_file(file), nlohmann::json::parse_error);
-  EXPECT_EQ(b.keys.size(), 2u);
-
-  write_all(file, "[1, 2]");
-  EXPECT_THROW(b.import_file(file), std::invalid_argument);
-  EXPECT_THROW(b.exported_keys(file), std::invalid_argument);
-  // An entry without its path or values names nothing at all.
+  refused(R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", "values": {})");
+  refused("[1, 2]");
+  // An entry without its path or values, after a good one.
   for (const char* entry : {R"({"path": "HKCU\\Software\\A"})", R"({"values": {}})", "[]"}) {
-    write_all(file, std::string(R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", )"
-                                R"("values": {}}, "hkcu\\software\\b": )") +
-                        entry + "}");
-    EXPECT_THROW(b.exported_keys(file), std::invalid_argument) << entry;
+    refused(std::string(R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", )"
+                        R"("values": {}}, "hkcu\\software\\b": )") +
+            entry + "}");
   }
-  EXPECT_THROW(b.exported_keys(tmp.path() / "absent.reg"), std::filesystem::filesystem_error);
-
-  write_all(file,
-            R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", "values": {"v": ["V", 5, 4]}}, )"
-            R"("hkcu\\software\\b": {"path": "HKCU\\Software\\B", "values": {"v": ["V", 5]}}})");
-  EXPECT_THROW(b.import_file(file), std::invalid_argument);
-  EXPECT_TRUE(b.key_exists(R"(HKCU\Software\A)"));
-  EXPECT_FALSE(b.key_exists(R"(HKCU\Software\B)"));
-
+  // A value of no snapshot form in the second entry.
+  refused(
+      R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", "values": {"v": ["V", 5, 4]}}, )"
+      R"("hkcu\\software\\b": {"path": "HKCU\\Software\\B", "values": {"v": ["V", 5]}}})");
   for (const char* type : {"-1", "4294967296", "1.5", "\"4\""}) {
-    write_all(file,
-              std::string(R"({"hkcu\\software\\c": {"path": "C", "values": {"v": ["V", 5, )") +
-                  type + "]}}}");
-    EXPECT_ANY_THROW(b.import_file(file)) << type;
-    EXPECT_FALSE(b.key_exists(R"(HKCU\Software\C)")) << type;
+    refused(std::string(R"({"hkcu\\software\\c": {"path": "C", "values": {"v": ["V", 5, )") +
+            type + "]}}}");
+  }
+  refused(R"({"hkcu\\software\\c": {"path": "C", "values": {"v": [5, 5, 4]}}})");
+  EXPECT_EQ(asked, 0);
+}
+
+// A key that the filter refuses, the last one included, stops the whole
+// file; the refused key is named.
+TEST(SimSnapshot, AKeyTheFilterRefusesStopsTheWholeFile) {
+  test::TempDir tmp;
+  SimBackend b;
+  b.reg_set(R"(HKCU\Software\Tree)", "V", std::uint64_t{1}, REG_DWORD_T);
+  b.reg_set(R"(HKCU\Software\Tree\Sub)", "W", std::uint64_t{2}, REG_DWORD_T);
+  const auto file = tmp.path() / "tree.reg";
+  b.export_key(R"(HKCU\Software\Tree)", file);
+  b.key_delete_tree(R"(HKCU\Software\Tree)");
+  const auto before = store_order(b);
+  for (const std::string refused : {"hkcu\\software\\tree\\sub", "HKCU\\Software\\Tree\\Sub",
+                                    "hkcu\\software\\tree"}) {
+    try {
+      b.import_file(file, [&](const std::string& k) { return k != refused; });
+      ADD_FAILURE() << refused;
+    } catch (const ImportRefused& e) {
+      EXPECT_EQ(e.key(), refused);
+    }
+    EXPECT_EQ(store_order(b), before) << refused;
+  }
+}
+
+// A search of the store for every key of a snapshot made an import of
+// 50,000 keys cost many seconds; it must grow with the file and the store,
+// not with their product. The store holds every other key of the file: those
+// are replaced in their places, the rest go to the end in file order.
+TEST(SimSnapshot, AnImportOfManyKeysTakesLinearTime) {
+  test::TempDir tmp;
+  constexpr int kKeys = 100000;
+  SimBackend b;
+  std::string text = "{";
+  for (int i = 0; i < kKeys; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 2 == 0) b.keys.emplace_back(R"(hkcu\software\many\k)" + n, SimKey{"old", {}});
+    text += (i ? ", " : "") + std::string(R"("hkcu\\software\\many\\k)") + n +
+            R"(": {"path": "HKCU\\Software\\Many\\K)" + n + R"(", "values": {"v": ["V", )" + n +
+            ", 4]}}";
+  }
+  text += "}";
+  const auto file = tmp.path() / "many.reg";
+  write_all(file, text);
+  const auto start = std::chrono::steady_clock::now();
+  b.import_file(file, any_key);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 10.0);
+  ASSERT_EQ(b.keys.size(), static_cast<std::size_t>(kKeys));
+  for (int at = 0; at < kKeys; ++at) {
+    const int i = at < kKeys / 2 ? 2 * at : 2 * (at - kKeys / 2) + 1;
+    const auto& [name, key] = b.keys[static_cast<std::size_t>(at)];
+    ASSERT_EQ(name, R"(hkcu\software\many\k)" + std::to_string(i)) << at;
+    ASSERT_EQ(key.path, R"(HKCU\Software\Many\K)" + std::to_string(i)) << at;
+    ASSERT_EQ(key.values.size(), 1u) << at;
+    ASSERT_EQ(key.values[0].second.data, RegData(std::uint64_t(i))) << at;
   }
 }
 

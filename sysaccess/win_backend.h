@@ -108,10 +108,14 @@ class WinBackend : public Backend {
   // reg.exe (the system's, by full path) export <path> <file> /y /reg:64;
   // BackendError "reg export failed: <trimmed output>" on any failure.
   void export_key(const std::string& path, const std::filesystem::path& file) override;
-  // reg.exe import <file> /reg:64; BackendError "reg import failed: ...".
-  void import_file(const std::filesystem::path& file) override;
-  // reg_export_file_keys: the key lines of a reg.exe export.
-  std::vector<std::string> exported_keys(const std::filesystem::path& file) override;
+  // Reads the file with read_reg_export (the keys are its key lines), then
+  // writes the lines read to a new file of its own beside it ("import_" + 32
+  // hexadecimal digits + ".reg"), held open without write sharing while
+  // reg.exe (the system's) import <copy> /reg:64 reads it, and removed
+  // afterwards. BackendError "reg import failed: ..." when reg.exe fails, and
+  // a BackendError naming the copy when it cannot be written or is found
+  // changed.
+  void import_file(const std::filesystem::path& file, const KeyFilter& allowed) override;
 
   // Starts the command in a job object (no child may leave it), without a
   // window, a command text through the system folder's cmd.exe; stdin on

@@ -16,8 +16,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "sysaccess/platform.h"
@@ -477,7 +479,7 @@ TEST_F(WinRegistry, ExportDeleteImportGivesBackTheSameValues) {
   ASSERT_TRUE(fs::exists(file));
   b_.key_delete_tree(p("t"));
   ASSERT_FALSE(b_.key_exists(p("t")));
-  b_.import_file(file);
+  b_.import_file(file, [](const std::string&) { return true; });
   for (const auto& [key, name, v] : values) {
     SCOPED_TRACE(key + "\\" + name);
     EXPECT_EQ(b_.reg_get(p(key), name), v);
@@ -485,18 +487,30 @@ TEST_F(WinRegistry, ExportDeleteImportGivesBackTheSameValues) {
   EXPECT_TRUE(b_.key_is_empty(p(R"(t\empty)")));
 }
 
-// What undo checks before an import: the key lines of reg.exe's own export.
-TEST_F(WinRegistry, ExportedKeysAreTheKeysOfTheExport) {
+// What the import asks about: the key lines of reg.exe's own export. A
+// refused key, the last one included, imports nothing.
+TEST_F(WinRegistry, ImportAsksAboutTheKeysOfTheExport) {
   test::TempDir tmp;
   b_.reg_set(p(R"(t\sub)"), "text", std::string("[HKEY_CURRENT_USER\\Elsewhere]"), REG_SZ_T);
   b_.reg_set(p("t"), "bin", Bytes(64, 0xAB), REG_BINARY_T);  // continued over lines
   b_.key_create(p("t\\J\xC3\xBCrgen"));
   const fs::path file = tmp.path() / "key.reg";
   b_.export_key(p("t"), file);
-  auto keys = b_.exported_keys(file);
+  b_.key_delete_tree(p("t"));
+  std::vector<std::string> keys;
+  try {
+    b_.import_file(file, [&](const std::string& k) {
+      keys.push_back(k);
+      return keys.size() < 3;
+    });
+    ADD_FAILURE() << "imported";
+  } catch (const ImportRefused& e) {
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(e.key(), keys.back());
+  }
+  EXPECT_FALSE(b_.key_exists(p("t")));
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, (std::vector<std::string>{p("t"), p("t\\J\xC3\xBCrgen"), p(R"(t\sub)")}));
-  EXPECT_THROW(b_.exported_keys(tmp.path() / "missing.reg"), std::filesystem::filesystem_error);
 }
 
 TEST_F(WinRegistry, FailedExportAndImportRaise) {
@@ -508,11 +522,14 @@ TEST_F(WinRegistry, FailedExportAndImportRaise) {
     EXPECT_THAT(e.what(), StartsWith("reg export failed: "));
     EXPECT_GT(std::string(e.what()).size(), std::string("reg export failed: ").size());
   }
+  // A file that is not there is refused before reg.exe starts (which, under
+  // Wine, ends with 0 whatever it could not import).
   try {
-    b_.import_file(tmp.path() / "missing.reg");
+    b_.import_file(tmp.path() / "missing.reg", [](const std::string&) { return true; });
     FAIL();
-  } catch (const BackendError& e) {
-    EXPECT_THAT(e.what(), StartsWith("reg import failed: "));
+  } catch (const ImportRefused& e) {
+    EXPECT_THAT(e.what(), StartsWith("Cannot read the key export "));
+    EXPECT_FALSE(e.key());
   }
   EXPECT_THROW(b_.export_key(R"(HKXX\A)", tmp.path() / "y.reg"), std::invalid_argument);
 }
@@ -763,6 +780,28 @@ struct Recorded {
   double timeout;
 };
 
+// A file text as reg.exe writes one: a byte-order mark, then UTF-16LE.
+std::string utf16le_file(const std::wstring& text) {
+  std::string out("\xFF\xFE", 2);
+  for (wchar_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return out;
+}
+
+// An export of the key HKCU\A, as reg.exe writes one.
+void write_export(const fs::path& file) {
+  std::ofstream(file, std::ios::binary) << utf16le_file(
+      L"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n"
+      L"\"v\"=dword:00000001\r\n\r\n");
+}
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST(WinTools, ProgramsByFullPathAndTheirTimeOuts) {
   std::vector<Recorded> seen;
   CmdResult answer;
@@ -777,13 +816,16 @@ TEST(WinTools, ProgramsByFullPathAndTheirTimeOuts) {
   EXPECT_EQ(opt.reg_exe, system + R"(\reg.exe)");
   EXPECT_EQ(opt.powershell, system + R"(\WindowsPowerShell\v1.0\powershell.exe)");
 
+  test::TempDir tmp;
+  const fs::path file = tmp.path() / "f.reg";
+  write_export(file);
   WinBackend b(opt);
   b.features();
   b.appx_names();
   b.ps("x");
   b.ps("x", 42);
   b.export_key(R"(hkcu\A)", R"(C:\f.reg)");
-  b.import_file(R"(C:\f.reg)");
+  b.import_file(file, [](const std::string&) { return true; });
   b.run(Command::list({"prog"}), 7);
   const std::vector<std::pair<std::string, double>> expected = {{opt.powershell, 180},
                                                                 {opt.powershell, DEFAULT_TIMEOUT},
@@ -816,6 +858,9 @@ TEST(WinTools, RegFailuresCarryTheTrimmedOutput) {
        "[WinError 2] gone"},
       {5, "", ""},
   };
+  test::TempDir tmp;
+  const fs::path file = tmp.path() / "f.reg";
+  write_export(file);
   for (const auto& c : cases) {
     WinBackendOptions opt;
     opt.start = [&](const Command&, double) {
@@ -832,11 +877,70 @@ TEST(WinTools, RegFailuresCarryTheTrimmedOutput) {
       EXPECT_EQ(std::string(e.what()), "reg export failed: " + c.tail);
     }
     try {
-      b.import_file(R"(C:\f.reg)");
+      b.import_file(file, [](const std::string&) { return true; });
       ADD_FAILURE() << "no error for " << c.out;
     } catch (const BackendError& e) {
       EXPECT_EQ(std::string(e.what()), "reg import failed: " + c.tail);
     }
+  }
+}
+
+// reg.exe is given a copy made from the lines read, never the file itself:
+// a new file beside it, which nobody may change or remove while reg.exe
+// reads it, and which is gone afterwards, also when reg.exe fails.
+TEST(WinTools, ImportGivesRegAHeldCopyOfWhatWasRead) {
+  test::TempDir tmp;
+  const fs::path file = tmp.path() / "key_x.reg";
+  // Line feeds alone, which reg.exe never writes: the copy ends its lines
+  // with CR LF, so that no reader can split them in another place.
+  std::ofstream(file, std::ios::binary) << utf16le_file(
+      L"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\"\n");
+  const std::string original = read_bytes(file);
+  for (std::int64_t code : {0, 1}) {
+    SCOPED_TRACE(code);
+    std::vector<std::string> argv;
+    std::string copied;
+    DWORD write_error = 0, delete_error = 0;
+    WinBackendOptions opt;
+    opt.start = [&](const Command& c, double) {
+      argv = c.argv();
+      const fs::path copy = win::widen(argv.at(2));
+      copied = read_bytes(copy);
+      HANDLE h = CreateFileW(copy.c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        write_error = GetLastError();
+      } else {
+        CloseHandle(h);
+      }
+      if (!DeleteFileW(copy.c_str())) delete_error = GetLastError();
+      CmdResult r;
+      r.code = code;
+      return r;
+    };
+    WinBackend b(opt);
+    const auto any = [](const std::string&) { return true; };
+    if (code == 0) {
+      b.import_file(file, any);
+    } else {
+      EXPECT_THROW(b.import_file(file, any), BackendError);
+    }
+    ASSERT_EQ(argv.size(), 4u);
+    EXPECT_EQ(argv[0], opt.reg_exe);
+    EXPECT_EQ(argv[1], "import");
+    EXPECT_EQ(argv[3], "/reg:64");
+    const fs::path copy = win::widen(argv[2]);
+    EXPECT_EQ(copy.parent_path(), file.parent_path());
+    EXPECT_TRUE(std::regex_match(win::narrow(copy.filename().wstring()),
+                                 std::regex("import_[0-9a-f]{32}\\.reg")))
+        << argv[2];
+    EXPECT_EQ(copied, utf16le_file(L"Windows Registry Editor Version 5.00\r\n"
+                                   L"[HKEY_CURRENT_USER\\A]\r\n\"v\"=\"x\"\r\n"));
+    EXPECT_EQ(write_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(delete_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(read_bytes(file), original);
   }
 }
 

@@ -70,13 +70,9 @@ void FaultBackend::export_key(const std::string& path, const std::filesystem::pa
   hit("export_key");
   inner_->export_key(path, file);
 }
-void FaultBackend::import_file(const std::filesystem::path& file) {
+void FaultBackend::import_file(const std::filesystem::path& file, const KeyFilter& allowed) {
   hit("import_file");
-  inner_->import_file(file);
-}
-std::vector<std::string> FaultBackend::exported_keys(const std::filesystem::path& file) {
-  hit("exported_keys");
-  return inner_->exported_keys(file);
+  inner_->import_file(file, allowed);
 }
 CmdResult FaultBackend::run(const Command& cmd, double timeout) {
   hit("run");

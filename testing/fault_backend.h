@@ -46,8 +46,7 @@ class FaultBackend : public Backend {
   bool tree_has_values(const std::string& path) override;
   std::vector<std::string> subkeys(const std::string& path) override;
   void export_key(const std::string& path, const std::filesystem::path& file) override;
-  void import_file(const std::filesystem::path& file) override;
-  std::vector<std::string> exported_keys(const std::filesystem::path& file) override;
+  void import_file(const std::filesystem::path& file, const KeyFilter& allowed) override;
   CmdResult run(const Command& cmd, double timeout = DEFAULT_TIMEOUT) override;
   CmdResult ps(const std::string& script, double timeout = DEFAULT_TIMEOUT) override;
   std::set<std::string> appx_names(bool refresh = false) override;

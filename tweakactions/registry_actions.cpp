@@ -375,22 +375,18 @@ void RegDelKey::revert(Backend& b, const MachineFacts&, const Record& bk) const 
   // A well-named file may still have been written by someone else: it is
   // imported (as administrator, on the real PC) only when every key in it
   // lies in the tree this action deleted.
-  std::vector<std::string> keys;
   try {
-    keys = b.exported_keys(file);
-  } catch (const std::exception&) {
+    b.import_file(file, [&](const std::string& key) { return detail::is_key_prefix(path, key); });
+  } catch (const ImportRefused& e) {
+    if (e.key()) {
+      refuse_undo("the key export " + file_text + " holds the key " + detail::quoted(*e.key()) +
+                  ", which is not " + path + " or below it; nothing was imported.");
+    }
     // The reader's own words would repeat the file's bytes; the name says
     // which file to look at.
     refuse_undo("the key export " + file_text + " for " + path +
                 " cannot be read as a key export; nothing was imported.");
   }
-  for (const auto& key : keys) {
-    if (!detail::is_key_prefix(path, key)) {
-      refuse_undo("the key export " + file_text + " holds the key " + detail::quoted(key) +
-                  ", which is not " + path + " or below it; nothing was imported.");
-    }
-  }
-  b.import_file(file);
 }
 
 std::string RegDelKey::describe() const {
