@@ -263,25 +263,39 @@ TEST(GuiLayout, TheLogStaysWhereTheUserScrolledUntilBackAtTheEnd) {
 }
 
 // However the pane's height changes under it (the fault once came from a
-// progress bar taking the log's room), a pane at its end stays there.
+// progress bar taking the log's room), a pane at its end stays there: also
+// one that the user scrolled away from and back to the very end.
 TEST(GuiLayout, AFollowingPaneKeepsItsEndThroughAHeightChange) {
   Styled style;
-  QPlainTextEdit pane;
-  follow_log_end(&pane);
-  pane.setFixedSize(600, 130);
-  pane.show();
-  for (int i = 0; i < 40; ++i) pane.appendPlainText(QStringLiteral("line %1").arg(i));
-  QTest::qWait(20);
-  pane.setFixedSize(600, 100);
-  QTest::qWait(20);
-  pane.appendPlainText(u"ERROR: the newest line"_s);
-  QTest::qWait(20);
-  QScrollBar* bar = pane.verticalScrollBar();
-  EXPECT_EQ(bar->value(), bar->maximum());
-  pane.setFixedSize(600, 130);
-  QTest::qWait(20);
-  pane.appendPlainText(u"and one after it"_s);
-  EXPECT_EQ(bar->value(), bar->maximum());
+  const struct {
+    const char* name;
+    bool scrolled_back;
+  } cases[] = {{"never scrolled", false}, {"scrolled up, then back to the end", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPlainTextEdit pane;
+    follow_log_end(&pane);
+    pane.setFixedSize(600, 130);
+    pane.show();
+    for (int i = 0; i < 40; ++i) pane.appendPlainText(QStringLiteral("line %1").arg(i));
+    QTest::qWait(20);
+    QScrollBar* bar = pane.verticalScrollBar();
+    if (c.scrolled_back) {
+      bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+      ASSERT_LT(bar->value(), bar->maximum());
+      bar->triggerAction(QAbstractSlider::SliderToMaximum);
+      ASSERT_EQ(bar->value(), bar->maximum());
+    }
+    pane.setFixedSize(600, 100);
+    QTest::qWait(20);
+    pane.appendPlainText(u"ERROR: the newest line"_s);
+    QTest::qWait(20);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    pane.setFixedSize(600, 130);
+    QTest::qWait(20);
+    pane.appendPlainText(u"and one after it"_s);
+    EXPECT_EQ(bar->value(), bar->maximum());
+  }
 }
 
 // The log and the text dialog (the dry run, what the advisor sends) show a
