@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSet>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextItem>
 #include <future>
@@ -295,6 +298,51 @@ TEST(GuiLayout, AFollowingPaneKeepsItsEndThroughAHeightChange) {
     QTest::qWait(20);
     pane.appendPlainText(u"and one after it"_s);
     EXPECT_EQ(bar->value(), bar->maximum());
+  }
+}
+
+// The tracks beside a scroll bar's handle show one colour, also under a
+// platform style that would dither them (the Windows style does; Fusion, the
+// usual one on Linux, does not).
+TEST(GuiLayout, ScrollBarTracksAreOneColourUnderTheWindowsStyle) {
+  Styled style;
+  std::unique_ptr<QStyle> windows(QStyleFactory::create(u"Windows"_s));
+  ASSERT_NE(windows, nullptr);
+  QListWidget list;
+  for (int i = 0; i < 200; ++i) list.addItem(QString(150, u'x') + QString::number(i));
+  list.resize(300, 300);
+  QScrollBar* bars[] = {list.verticalScrollBar(), list.horizontalScrollBar()};
+  for (QScrollBar* bar : bars) bar->setStyle(windows.get());
+  list.show();
+  QTest::qWait(20);
+  for (QScrollBar* bar : bars) bar->setValue(bar->maximum() / 2);
+  QTest::qWait(20);
+  const QImage shot = list.grab().toImage();
+  for (QScrollBar* bar : bars) {
+    SCOPED_TRACE(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider o;
+    o.initFrom(bar);
+    o.subControls = QStyle::SC_All;
+    o.orientation = bar->orientation();
+    if (o.orientation == Qt::Horizontal) o.state |= QStyle::State_Horizontal;
+    o.minimum = bar->minimum();
+    o.maximum = bar->maximum();
+    o.sliderPosition = o.sliderValue = bar->value();
+    o.singleStep = bar->singleStep();
+    o.pageStep = bar->pageStep();
+    const QPoint at = bar->mapTo(&list, QPoint(0, 0));
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_TRUE(bar->rect().contains(handle));
+    ASSERT_LT(handle.height() * handle.width(), bar->width() * bar->height() / 2);
+    QSet<QRgb> track;
+    for (int y = 0; y < bar->height(); ++y) {
+      for (int x = 0; x < bar->width(); ++x) {
+        if (!handle.contains(x, y)) track.insert(shot.pixel(at + QPoint(x, y)));
+      }
+    }
+    EXPECT_EQ(track.size(), 1);
   }
 }
 

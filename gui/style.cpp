@@ -93,6 +93,10 @@ std::string build_style() {
   rule("QScrollBar::handle:horizontal",
        "background: #2C313B; border-radius: 4px; min-width: 30px;");
   rule("QScrollBar::add-line, QScrollBar::sub-line", "width: 0; height: 0;");
+  // Without a rule of their own the page areas beside the handle are drawn
+  // by the platform's style, which on Windows is a dithered pattern over
+  // the transparent groove.
+  rule("QScrollBar::add-page, QScrollBar::sub-page", "background: transparent;");
   rule("QSplitter::handle", fmt::format("background: {};", BG));
   rule("#LogBox",
        fmt::format("background: {}; border: 1px solid #1C1F26; border-radius: 8px;", SIDEBAR));
