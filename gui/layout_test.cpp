@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPaintDevice>
@@ -15,6 +16,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextItem>
+#include <QTreeWidget>
 #include <future>
 #include <memory>
 
@@ -365,15 +367,35 @@ TEST(GuiLayout, TheListingPanesAreFixedPitch) {
   }
 }
 
-// The undo history opens at its own size, its intro wrapped and whole.
-TEST(GuiLayout, TheUndoHistoryOpensAtItsSizeWithItsIntroWhole) {
+// The undo history opens at its own size, its intro wrapped and whole, and
+// its tree draws a long tweak name whole beside a state column as wide as
+// what it holds.
+TEST(GuiLayout, TheUndoHistoryOpensAtItsSizeWithItsTextsWhole) {
   FullWindow f;
+  const Tweak* longest = f.w->engine->by_id.at("windowed_opt");
+  ASSERT_EQ(longest->name, "Windowed game optimisations + variable refresh rate");
+  f.w->engine->apply({longest}, {}, false);
   SessionsDialog d(f.w.get(), *f.w->engine);
   d.show();
   QTest::qWait(20);
   EXPECT_EQ(d.width(), 760);
   EXPECT_EQ(d.height(), 520);
   EXPECT_EQ(clipped_texts(&d).join('\n').toStdString(), "");
+
+  ASSERT_EQ(d.tree->topLevelItemCount(), 1);
+  QTreeWidgetItem* session = d.tree->topLevelItem(0);
+  d.tree->expandAll();
+  QTest::qWait(20);
+  const QStringList drawn = drawn_texts(d.tree->viewport());
+  for (const QString& whole :
+       {session->text(0), session->text(1), qs(longest->name), u"active"_s}) {
+    EXPECT_TRUE(drawn.contains(whole))
+        << whole.toStdString() << " drawn as one of: " << drawn.join(" | ").toStdString();
+  }
+  // QTreeView hides the width its rows want behind a protected override.
+  const QAbstractItemView* view = d.tree;
+  QHeaderView* head = d.tree->header();
+  EXPECT_LE(head->sectionSize(1), std::max(view->sizeHintForColumn(1), head->sectionSizeHint(1)));
 }
 
 }  // namespace
