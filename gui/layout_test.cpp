@@ -75,9 +75,13 @@ class TextRecorder : public QPaintEngine {
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawPath(const QPainterPath&) override {}
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-  void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+  void drawTextItem(const QPointF&, const QTextItem& item) override {
+    texts << item.text();
+    pens << state->pen().color();
+  }
   Type type() const override { return QPaintEngine::User; }
   QStringList texts;
+  QList<QColor> pens;  // the pen of each text
 };
 
 class RecordingDevice : public QPaintDevice {
@@ -132,11 +136,18 @@ struct Gate {
   ~Gate() { release(); }
 };
 
-QStringList drawn_texts(QWidget* w) {
+struct Drawn {
+  QStringList texts;
+  QList<QColor> pens;
+};
+
+Drawn drawn(QWidget* w) {
   RecordingDevice dev(w->size(), w->logicalDpiY());
   w->render(&dev);
-  return dev.engine.texts;
+  return {dev.engine.texts, dev.engine.pens};
 }
+
+QStringList drawn_texts(QWidget* w) { return drawn(w).texts; }
 
 // Labels, buttons and tick boxes of the window that are cut off: a wrapped
 // label lower than its text needs, any other narrower than its text.
@@ -186,33 +197,53 @@ TEST(GuiLayout, EveryTextOfTheWindowIsWholeAtItsSize) {
 }
 
 // The drawn texts of the category list hold each row's count whole, its
-// name whole or shortened with "…", selected or not.
+// name whole or shortened with "…", selected or not, in the colour the style
+// sheet gives the row (the expert category its own red unless selected): at
+// the window's size, where the list scrolls, and from the height on where
+// all rows fit and the scroll bar goes.
 TEST(GuiLayout, EveryCategoryCountIsDrawnWhole) {
   FullWindow f;
   QListWidget* cats = f.w->cats;
   ASSERT_EQ(cats->count(), 28);
-  auto check_row = [&](int r, const char* state) {
-    cats->scrollToItem(cats->item(r));
-    QString text = cats->item(r)->text();
-    qsizetype cut = text.lastIndexOf(u"  ("_s);
-    ASSERT_GT(cut, 0) << text.toStdString();
-    QString name = text.left(cut), count = text.mid(cut);
-    QStringList drawn = drawn_texts(cats->viewport());
-    bool whole = std::any_of(drawn.begin(), drawn.end(), [&](const QString& t) {
-      if (!t.endsWith(count)) return false;
-      QString shown = t.left(t.size() - count.size());
-      if (shown.endsWith(QChar(0x2026))) shown.chop(1);
-      return !shown.isEmpty() && name.startsWith(shown);
-    });
-    EXPECT_TRUE(whole) << state << ": " << text.toStdString()
-                       << " drawn as one of: " << drawn.join(" | ").toStdString();
-  };
-  for (int r = 0; r < cats->count(); ++r) {
-    cats->setCurrentRow(r);
-    check_row(r, "selected");
+  const struct {
+    QSize size;
+    bool scrolls;
+  } sizes[] = {{{1400, 860}, true}, {{1400, 990}, false}, {{1920, 1040}, false}};
+  for (const auto& at : sizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(at.size.width()).arg(at.size.height()).toStdString());
+    f.w->resize(at.size);
+    QTest::qWait(20);
+    ASSERT_EQ(f.w->size(), at.size);
+    ASSERT_EQ(cats->verticalScrollBar()->isVisible(), at.scrolls);
+    auto check_row = [&](int r, bool selected) {
+      cats->scrollToItem(cats->item(r));
+      QString text = cats->item(r)->text();
+      qsizetype cut = text.lastIndexOf(u"  ("_s);
+      ASSERT_GT(cut, 0) << text.toStdString();
+      QString name = text.left(cut), count = text.mid(cut);
+      const Drawn d = drawn(cats->viewport());
+      qsizetype at_text = -1;
+      for (qsizetype i = 0; i < d.texts.size() && at_text < 0; ++i) {
+        const QString& t = d.texts[i];
+        if (!t.endsWith(count)) continue;
+        QString shown = t.left(t.size() - count.size());
+        if (shown.endsWith(QChar(0x2026))) shown.chop(1);
+        if (!shown.isEmpty() && name.startsWith(shown)) at_text = i;
+      }
+      const char* state = selected ? "selected" : "not selected";
+      ASSERT_GE(at_text, 0) << state << ": " << text.toStdString()
+                            << " drawn as one of: " << d.texts.join(" | ").toStdString();
+      const bool own_red = cats->item(r)->data(Qt::UserRole) == u"expert"_s;
+      QColor want(selected ? ROW_SELECTED_TEXT : own_red ? BAD : ROW_TEXT);
+      EXPECT_EQ(d.pens[at_text].name(), want.name()) << state << ": " << text.toStdString();
+    };
+    for (int r = 0; r < cats->count(); ++r) {
+      cats->setCurrentRow(r);
+      check_row(r, true);
+    }
+    cats->setCurrentRow(0);
+    for (int r = 1; r < cats->count(); ++r) check_row(r, false);
   }
-  cats->setCurrentRow(0);
-  for (int r = 1; r < cats->count(); ++r) check_row(r, "not selected");
 }
 
 // Lines added during and after a job are in view: the progress bar that a
