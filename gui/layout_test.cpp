@@ -10,6 +10,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyleFactory>
@@ -194,6 +195,38 @@ TEST(GuiLayout, EveryTextOfTheWindowIsWholeAtItsSize) {
   EXPECT_EQ(f.w->logbox->height(), log_height);
   gate.release();
   EXPECT_TRUE(test::wait_idle(*f.w));
+}
+
+// The legend at the panel's foot keeps every line at the window's size also
+// when the buttons above it get a taller font than the planned one (under
+// Wine, without Segoe UI, each is a few pixels higher); the buttons give up
+// some padding instead, and their texts stay whole.
+TEST(GuiLayout, TheLegendStaysWholeUnderATallerButtonFont) {
+  FullWindow f;
+  QLabel* legend = nullptr;
+  for (QLabel* l : f.w->b_ai->parentWidget()->findChildren<QLabel*>()) {
+    if (l->text().startsWith(u"<b>Levels</b>"_s)) legend = l;
+  }
+  ASSERT_NE(legend, nullptr);
+  const struct {
+    const char* font;
+    const char* rule;
+  } fonts[] = {{"as planned", ""},
+               {"buttons 12 pt", "QPushButton { font-size: 12pt; }"},
+               {"buttons 15 pt", "QPushButton { font-size: 15pt; }"},
+               {"everything 12 pt", "* { font-size: 12pt; }"}};
+  for (const auto& font : fonts) {
+    SCOPED_TRACE(font.font);
+    qApp->setStyleSheet(qs(STYLE) + QString::fromUtf8(font.rule));
+    QTest::qWait(20);
+    ASSERT_EQ(f.w->size(), QSize(1400, 860));
+    EXPECT_LE(legend->heightForWidth(legend->width()), legend->height());
+    // The text's line and the border above and below it.
+    for (QPushButton* b : {f.w->b_ai, f.w->b_apply, f.w->b_upd}) {
+      EXPECT_GE(b->height(), b->fontMetrics().height() + 2) << b->text().toStdString();
+    }
+    EXPECT_LE(f.w->b_upd->geometry().bottom(), legend->geometry().top());
+  }
 }
 
 // The drawn texts of the category list hold each row's count whole, its
