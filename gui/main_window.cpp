@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <fmt/core.h>
 #include <stdexcept>
@@ -78,6 +79,27 @@ void show_logo(QLabel* logo, const std::optional<std::string>& path) {
   fit.setDevicePixelRatio(dpr);
   logo->setPixmap(fit);
 }
+
+namespace {
+
+// A command button of the panel. Where the panel is short of height (a
+// fallback font taller than the planned one, as under Wine without Segoe
+// UI), the buttons give up some of their padding, evenly, rather than the
+// legend below them losing lines; they never grow past their size hint.
+class CommandButton : public QPushButton {
+ public:
+  explicit CommandButton(const QString& text) : QPushButton(text) {
+    setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+  }
+  QSize minimumSizeHint() const override {
+    // The text's line, with a few pixels for the border and some air.
+    QSize s = QPushButton::minimumSizeHint();
+    s.setHeight(std::min(s.height(), fontMetrics().height() + 6));
+    return s;
+  }
+};
+
+}  // namespace
 
 MainWindow::MainWindow(std::unique_ptr<Engine> e, std::shared_ptr<ChatClient> c)
     : QMainWindow(nullptr), engine(std::move(e)), client(std::move(c)) {
@@ -252,7 +274,7 @@ void MainWindow::_build() {
   rp->setChecked(true);
   rl->addWidget(rp);
   auto button = [&](const QString& text, std::function<void()> handler) {
-    auto* b = new QPushButton(text);
+    auto* b = new CommandButton(text);
     connect(b, &QPushButton::clicked, this,
             [this, handler = std::move(handler)] { guarded(handler); });
     rl->addWidget(b);

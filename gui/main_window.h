@@ -231,9 +231,10 @@ std::string system_line(const MachineFacts& info, bool sim);
 void show_logo(QLabel* logo, const std::optional<std::string>& path);
 
 // Paints the category rows of `list`: a row too narrow for "name  (count)"
-// shortens the name, never the count, and rows that carry a foreground
-// colour show it through the style sheet's one colour for every row. The
-// list owns the painter.
+// shortens the name, never the count, and every row's text is drawn whole
+// in the space it is fitted to, in the style sheet's row colours; a row that
+// carries a foreground colour shows it unless selected. The list owns the
+// painter.
 void use_category_rows(QListWidget* list);
 
 // Keeps the newest line of `pane` in view as lines are added and as the pane

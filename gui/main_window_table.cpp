@@ -52,8 +52,10 @@ std::string needs_text(const Tweak& t) {
 const std::vector<std::string> kLevels = {"", "safe", "moderate", "expert"};
 
 // A category row reads "name  (count)". Where the row is too narrow, the
-// name is shortened with "…" and the count stays whole.
-QString fit_keeping_count(const QString& text, const QFontMetrics& fm, int width) {
+// name is shortened with "…" and the count stays whole. Measured in the
+// fractional widths that drawing uses, so a text judged to fit is drawn
+// whole.
+QString fit_keeping_count(const QString& text, const QFontMetricsF& fm, qreal width) {
   if (fm.horizontalAdvance(text) <= width) return text;
   qsizetype cut = text.lastIndexOf(u"  ("_s);
   if (cut <= 0) return fm.elidedText(text, Qt::ElideRight, width);
@@ -61,9 +63,11 @@ QString fit_keeping_count(const QString& text, const QFontMetrics& fm, int width
   return fm.elidedText(text.left(cut), Qt::ElideRight, width - fm.horizontalAdvance(count)) + count;
 }
 
-// The category rows: counts stay whole, and a row with a colour of its own
-// (the expert category's red) shows it through the style sheet's one text
-// colour for every row, unless selected.
+// The category rows. The style draws each row's background and the painter
+// its text, fitted to the very rectangle it is drawn in: handed back to the
+// style, a text judged to fit was shortened again in the style's own
+// measure. The text takes the colour the style sheet gives list rows, or
+// the row's own (the expert category's red) unless selected.
 class CategoryRows : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -77,20 +81,22 @@ class CategoryRows : public QStyledItemDelegate {
     int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w)
                   .adjusted(margin, 0, -margin, 0);
-    QString text = fit_keeping_count(o.text, QFontMetrics(o.font), r.width());
-    QVariant fg = index.data(Qt::ForegroundRole);
-    if (!fg.canConvert<QBrush>() || (o.state & QStyle::State_Selected)) {
-      o.text = text;
-      style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
-      return;
-    }
+    const QString text = fit_keeping_count(o.text, QFontMetricsF(o.font), r.width());
     o.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
     p->save();
     p->setFont(o.font);
-    p->setPen(fg.value<QBrush>().color());
+    p->setPen(text_colour(o, index));
     p->drawText(r, int(o.displayAlignment), text);
     p->restore();
+  }
+
+ private:
+  static QColor text_colour(const QStyleOptionViewItem& o, const QModelIndex& index) {
+    if (o.state & QStyle::State_Selected) return QColor(ROW_SELECTED_TEXT);
+    QVariant fg = index.data(Qt::ForegroundRole);
+    if (fg.canConvert<QBrush>()) return fg.value<QBrush>().color();
+    return QColor(o.state & QStyle::State_MouseOver ? ROW_HOVER_TEXT : ROW_TEXT);
   }
 };
 

@@ -33,7 +33,13 @@ SessionsDialog::SessionsDialog(MainWindow* parent, Engine& e)
 
   tree = new QTreeWidget;
   tree->setHeaderLabels({u"Session / tweak"_s, u"State"_s});
-  tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // The state is a word or two: its column is as wide as what it holds and
+  // the names get the rest, so they are cut only when the dialog is narrower
+  // than they are.
+  QHeaderView* head = tree->header();
+  head->setStretchLastSection(false);
+  head->setSectionResizeMode(0, QHeaderView::Stretch);
+  head->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   lay->addWidget(tree);
 
   auto* row = new QHBoxLayout;

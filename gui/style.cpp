@@ -38,9 +38,11 @@ std::string build_style() {
                    TEXT, BORDER, ACCENT));
   rule("QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus",
        fmt::format("border-color: {};", ACCENT));
-  rule("QListWidget::item", fmt::format("padding: 6px 8px; border-radius: 6px; color: {};", MUTED));
-  rule("QListWidget::item:hover", fmt::format("background: #161920; color: {};", TEXT));
-  rule("QListWidget::item:selected", "background: #132331; color: #FFFFFF; font-weight: 600;");
+  rule("QListWidget::item",
+       fmt::format("padding: 6px 8px; border-radius: 6px; color: {};", ROW_TEXT));
+  rule("QListWidget::item:hover", fmt::format("background: #161920; color: {};", ROW_HOVER_TEXT));
+  rule("QListWidget::item:selected",
+       fmt::format("background: #132331; color: {}; font-weight: 600;", ROW_SELECTED_TEXT));
   rule("QTableWidget",
        fmt::format("background: {}; border: 1px solid #262A33; border-radius: 10px; "
                    "gridline-color: transparent; selection-background-color: #16293A; "
@@ -93,6 +95,10 @@ std::string build_style() {
   rule("QScrollBar::handle:horizontal",
        "background: #2C313B; border-radius: 4px; min-width: 30px;");
   rule("QScrollBar::add-line, QScrollBar::sub-line", "width: 0; height: 0;");
+  // Without a rule of their own the page areas beside the handle are drawn
+  // by the platform's style, which on Windows is a dithered pattern over
+  // the transparent groove.
+  rule("QScrollBar::add-page, QScrollBar::sub-page", "background: transparent;");
   rule("QSplitter::handle", fmt::format("background: {};", BG));
   rule("#LogBox",
        fmt::format("background: {}; border: 1px solid #1C1F26; border-radius: 8px;", SIDEBAR));

@@ -24,6 +24,13 @@ inline constexpr const char* OK = "#3DD68C";
 inline constexpr const char* WARN = "#F5A524";
 inline constexpr const char* BAD = "#FF6B70";
 
+// Text colours of list rows (at rest, under the pointer, selected), as the
+// style sheet gives them; the category list, which draws its row texts
+// itself, takes them from here.
+inline constexpr const char* ROW_TEXT = MUTED;
+inline constexpr const char* ROW_HOVER_TEXT = TEXT;
+inline constexpr const char* ROW_SELECTED_TEXT = "#FFFFFF";
+
 // Level -> colour; holds exactly the three levels.
 extern const std::map<std::string, std::string> TIER_COLOR;
 // Status text shown in the table -> colour; "..." is the text before the
