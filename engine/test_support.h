@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/backend.h"
+#include "testing/files.h"
 #include "tweakactions/action.h"
 
 namespace vantrel::test {
@@ -179,16 +180,6 @@ struct FakeClock {
     };
   }
 };
-
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::filesystem::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 inline void set_env(const char* name, const std::string& value) {
 #ifdef _WIN32

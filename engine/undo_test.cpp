@@ -219,6 +219,18 @@ TEST(UndoSession, UnexpectedErrorKeepsTheMarksMadeSoFar) {
   EXPECT_TRUE(f.mem->reg_get(K, "A"));
 }
 
+// Undo of `file` stops before anything changes: the file, written back with
+// its marks, would be larger than the reader takes.
+void expect_refused_as_too_large(UndoFixture& f, const std::filesystem::path& file) {
+  try {
+    f.e->undo_session(file, {}, f.sink);
+    ADD_FAILURE() << "not refused";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Undo session " + path_to_utf8(file) +
+                                         " is too large to be written back; nothing was undone.");
+  }
+}
+
 // A damaged or edited file that lists a tweak over and over: the tweak is
 // undone once, with its oldest record (the state from before the session),
 // and all its items count as undone; an unknown id is reported once.
@@ -266,13 +278,7 @@ TEST(UndoSession, EachTweakOnceHoweverOftenTheFileListsIt) {
   test::write_file(file, huge);
   j.clear();
   f.lines.clear();
-  try {
-    f.e->undo_session(file, {}, f.sink);
-    ADD_FAILURE() << "not refused";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Undo session " + path_to_utf8(file) +
-                                         " is too large to be written back; nothing was undone.");
-  }
+  expect_refused_as_too_large(f, file);
   EXPECT_TRUE(j.empty());
   EXPECT_TRUE(f.lines.empty());
   EXPECT_EQ(test::slurp(file), huge);
@@ -316,13 +322,7 @@ TEST(UndoSession, TheFileWrittenBackIsCountedWithACrBeforeEveryLineEnd) {
   const std::string over = s.dump();
   test::write_file(file, over);
   f.lines.clear();
-  try {
-    f.e->undo_session(file, {}, f.sink);
-    ADD_FAILURE() << "not refused";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Undo session " + path_to_utf8(file) +
-                                         " is too large to be written back; nothing was undone.");
-  }
+  expect_refused_as_too_large(f, file);
   EXPECT_TRUE(f.lines.empty());
   EXPECT_TRUE(test::slurp(file) == over);  // unchanged (too long to print)
   EXPECT_EQ(f.e->read_sessions().at(0).active_count(), 1u);

@@ -13,6 +13,7 @@
 
 #include "sysaccess/backend.h"
 #include "sysaccess/text_util.h"
+#include "testing/files.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -49,10 +50,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 TEST(CliProgram, HelpAndOptionErrorsEndWithoutACrashRecord) {
   test::TempDir tmp;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/files.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -131,10 +132,7 @@ std::vector<std::string> after_head(const test::ProgramRun& r) {
   return out;
 }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // The simulated PC keeps its sessions, exports and logs apart from the real
 // PC's data folder, and each kind of run lists and undoes only its own: a

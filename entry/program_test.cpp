@@ -10,6 +10,7 @@
 
 #include "entry/cli_options.h"
 #include "sysaccess/backend.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel {
@@ -60,10 +61,7 @@ TEST(Main, ModeChoiceTable) {
   }
 }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 TEST(CrashHandler, EachEscapedErrorAppendsOneRecord) {
   test::TempDir tmp;

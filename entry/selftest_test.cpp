@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "entry/selftest_parts.h"
+#include "testing/files.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "transport/http_client.h"
@@ -18,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // The current folder for the duration of a test.
 class InFolder {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/files.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -32,10 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // This process's environment without the display settings, plus `extra`.
 std::vector<std::string> environment_without_display(const std::vector<std::string>& extra) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/files.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -21,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // Takes a variable out of this process's environment, which a started
 // program inherits (Wine hands it on to the program's Unix side too), and

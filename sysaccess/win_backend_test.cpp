@@ -26,6 +26,7 @@
 #include "sysaccess/system_info.h"
 #include "sysaccess/win_security.h"
 #include "sysaccess/win_util.h"
+#include "testing/files.h"
 #include "testing/junction.h"
 #include "testing/temp_dir.h"
 
@@ -963,17 +964,7 @@ class WinListings : public ::testing::Test {
   }
   // The argument lists of every start of the fake so far.
   std::vector<std::vector<std::string>> calls() const {
-    std::vector<std::vector<std::string>> all(1);
-    std::ifstream f(tmp_.path() / "fake_powershell.log", std::ios::binary);
-    for (std::string line; std::getline(f, line);) {
-      if (line == "--") {
-        all.emplace_back();
-      } else {
-        all.back().push_back(line);
-      }
-    }
-    all.pop_back();
-    return all;
+    return test::fake_tool_calls(tmp_.path() / "fake_powershell.log");
   }
 
   test::TempDir tmp_;

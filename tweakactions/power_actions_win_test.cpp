@@ -13,6 +13,7 @@
 
 #include "sysaccess/win_backend.h"
 #include "sysaccess/win_util.h"
+#include "testing/files.h"
 #include "testing/temp_dir.h"
 #include "tweakactions/power_actions.h"
 
@@ -37,17 +38,7 @@ void set_fake_dir(const wchar_t* value) {
 
 // The argument lists of every start of the fake powercfg.
 std::vector<std::vector<std::string>> calls(const fs::path& dir) {
-  std::vector<std::vector<std::string>> all(1);
-  std::ifstream f(dir / "powercfg.log", std::ios::binary);
-  for (std::string line; std::getline(f, line);) {
-    if (line == "--") {
-      all.emplace_back();
-    } else {
-      all.back().push_back(line);
-    }
-  }
-  all.pop_back();
-  return all;
+  return test::fake_tool_calls(dir / "powercfg.log");
 }
 
 TEST(WinPowerPlan, UndoDeletesTheCopyOnlyWhenTheListingStillNamesItSo) {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "testing/files.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "updates/download.h"
@@ -18,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::slurp;
 
 StreamFn serve(std::string body) {
   return [=](const std::string&, const std::function<void(long)>& on_status,
