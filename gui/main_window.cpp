@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
@@ -93,18 +92,9 @@ class CommandButton : public QPushButton {
     setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
   }
   QSize minimumSizeHint() const override {
-    // The style centres the text's line in the box inside the border and
-    // padding and cuts what stands out of it: the box may lose only the
-    // blank rows above and below the ink of this button's text.
-    QStyleOptionButton opt;
-    initStyleOption(&opt);
-    opt.rect = QRect(0, 0, 100, 100);
-    const int frame = 100 - style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this).height();
-    const QFontMetrics fm = fontMetrics();
-    const QRect ink = fm.tightBoundingRect(text());
-    const int blank = std::max(0, std::min(fm.ascent() + ink.top(), fm.descent() - ink.bottom() - 1));
+    // The text's line, with a few pixels for the border and some air.
     QSize s = QPushButton::minimumSizeHint();
-    s.setHeight(std::min(s.height(), frame + fm.height() - 2 * blank));
+    s.setHeight(std::min(s.height(), fontMetrics().height() + 6));
     return s;
   }
 };
