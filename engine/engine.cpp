@@ -45,7 +45,8 @@ std::optional<SessionFile> read_listed(const std::filesystem::path& file) {
 // file copied or planted into the real data folder): its backups describe
 // no state of this machine, so the real run neither lists nor undoes it. A
 // simulated run takes every session, those of older versions unmarked.
-bool foreign(const SessionFile& s, const Backend& b) { return s.simulated() && !b.sim(); }
+bool foreign(bool simulated, const Backend& b) { return simulated && !b.sim(); }
+bool foreign(const SessionFile& s, const Backend& b) { return foreign(s.simulated(), b); }
 
 std::string unreadable_newest(const std::filesystem::path& file) {
   // The name is the file system's: a line break in it must not make a line
@@ -328,8 +329,7 @@ std::vector<Json> Engine::sessions() const {
     try {
       Json record = parse_json(read_file(file));
       if (!record.is_object()) continue;
-      const auto sim = record.find("simulated");
-      if (sim != record.end() && *sim == true && !b->sim()) continue;  // as foreign()
+      if (foreign(written_on_simulated_pc(record), *b)) continue;
       record["_file"] = path_to_utf8(file);
       out.push_back(std::move(record));
     } catch (...) {

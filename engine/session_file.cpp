@@ -35,14 +35,18 @@ MalformedSession no_items(const std::filesystem::path& file) {
 
 std::string session_text(const Json& session) { return session.dump(1, ' ', true); }
 
+bool written_on_simulated_pc(const Json& session) {
+  const Json* sim = member(session, "simulated");
+  return sim != nullptr && sim->is_boolean() && sim->get<bool>();
+}
+
 SessionFile::SessionFile(std::filesystem::path file, Json record, bool whole)
     : file_(std::move(file)) {
   if (const Json* id = member(record, "session")) {
     id_is_text_ = id->is_string();
     id_as_written_ = id_is_text_ ? id->get<std::string>() : id->dump();
   }
-  const Json* sim = member(record, "simulated");
-  simulated_ = sim != nullptr && sim->is_boolean() && sim->get<bool>();
+  simulated_ = written_on_simulated_pc(record);
   const Json* items = member(record, "items");
   has_items_ = items != nullptr && items->is_array();
   if (has_items_) {

@@ -65,6 +65,9 @@ class MalformedSession : public std::runtime_error {
 // The session file's text as written: the record as JSON with indent 1,
 // pure ASCII, line ends still "\n".
 std::string session_text(const Json& session);
+// Whether `session` (a session record) says the simulated PC wrote it: its
+// member "simulated" is true.
+bool written_on_simulated_pc(const Json& session);
 
 class SessionFile {
  public:
