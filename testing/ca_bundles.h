@@ -24,7 +24,8 @@ inline std::vector<std::size_t> cert_starts(const std::string& pem) {
 // The line (from 1) on which block `index` (from 0) begins.
 inline std::size_t cert_line(const std::string& pem, std::size_t index) {
   const auto at = cert_starts(pem).at(index);
-  return 1 + static_cast<std::size_t>(std::count(pem.begin(), pem.begin() + static_cast<long>(at), '\n'));
+  return 1 + static_cast<std::size_t>(
+                 std::count(pem.begin(), pem.begin() + static_cast<long>(at), '\n'));
 }
 
 // The block's first line of base64 made characters that are no base64.
@@ -40,8 +41,8 @@ inline std::string spoiled(std::string pem, std::size_t index) {
 inline std::string truncated(std::string pem, std::size_t index) {
   const auto start = pem.find('\n', cert_starts(pem).at(index)) + 1;
   const auto end = pem.find(kEnd, start);
-  const std::size_t lines = static_cast<std::size_t>(std::count(pem.begin() + static_cast<long>(start),
-                                                                pem.begin() + static_cast<long>(end), '\n'));
+  const std::size_t lines = static_cast<std::size_t>(std::count(
+      pem.begin() + static_cast<long>(start), pem.begin() + static_cast<long>(end), '\n'));
   std::size_t cut = start;
   for (std::size_t i = 0; i < lines / 2; ++i) cut = pem.find('\n', cut) + 1;
   pem.erase(cut, end - cut);

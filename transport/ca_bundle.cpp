@@ -4,8 +4,8 @@
 #include <exception>
 #include <fstream>
 
-#include "transport/http_client.h"
 #include "sysaccess/text_util.h"
+#include "transport/http_client.h"
 
 namespace vantrel {
 
@@ -52,7 +52,8 @@ void check_ca_bundle(std::string_view bytes, const std::string& name) {
     const std::size_t stop = end == std::string_view::npos ? bytes.size() : end + CERT_END.size();
     const std::string_view block = bytes.substr(begin, stop - begin);
     if (end == std::string_view::npos || !certificate_block_decodes(block)) {
-      const auto line = 1 + std::count(bytes.begin(), bytes.begin() + static_cast<long>(begin), '\n');
+      const auto line =
+          1 + std::count(bytes.begin(), bytes.begin() + static_cast<long>(begin), '\n');
       throw HttpError("the CA bundle " + name + " is damaged: certificate " +
                       std::to_string(number) + " (line " + std::to_string(line) +
                       ") cannot be decoded");

@@ -67,7 +67,8 @@ TEST(CaBundle, EveryBlockMustDecodeAndTheFileFitLibcurlsBound) {
   for (const auto& c : cases) {
     const fs::path p = tmp.path() / "cacert.pem";
     test::write_file(p, c.bytes);
-    const std::string want = c.verdict.empty() ? "" : "the CA bundle " + path_to_utf8(p) + " " + c.verdict;
+    const std::string want =
+        c.verdict.empty() ? "" : "the CA bundle " + path_to_utf8(p) + " " + c.verdict;
     EXPECT_EQ(error_of(p), want) << c.what;
     if (c.verdict.empty()) {
       EXPECT_EQ(read_ca_bundle(p), c.bytes) << c.what;

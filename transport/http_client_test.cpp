@@ -264,7 +264,8 @@ std::string sh_quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 // Only the bundle counts, not the file or folder libcurl was built to read:
 // the test runs itself again in a mount namespace in which those hold the
 // CA of a server (the folder in OpenSSL's hashed form), and there asks that
-// server with a bundle of another CA.
+// server with a bundle of another CA. (libcurl lets a bundle in memory
+// override its file by itself; its folder it reads unless told not to.)
 TEST(CaBundleAlone, TheSystemsCertificatesAreNotTrustedBesideIt) {
   const fs::path system_file = libcurl_default(CURLINFO_CAINFO);
   const fs::path system_dir = libcurl_default(CURLINFO_CAPATH);

@@ -173,7 +173,8 @@ TEST_F(TransportGivenServer, APostTurnedIntoAGetLosesItsBodyAndItsType) {
   for (const auto& c : cases) {
     const std::string tail = mark + "/" + std::to_string(c.code) + "/api/x";
     HttpRequest req = request("/case/redirect_code/" + std::to_string(c.code) + "/" + tail);
-    req.headers = {{"User-Agent", "Brindlecor-VantrelPC/1.1.4"}, {"Content-Type", "application/json"}};
+    req.headers = {{"User-Agent", "Brindlecor-VantrelPC/1.1.4"},
+                   {"Content-Type", "application/json"}};
     req.body = R"({"a": 1})";
     const Outcome o = fetch(req);
     ASSERT_EQ(o.error, "") << c.code;
@@ -229,7 +230,8 @@ TEST_F(TransportGivenServer, ADamagedCaBundleRefusesEveryRequestAndASoundOneServ
     HttpRequest req = request("/case/okint/api/x");
     req.ca_file = p;
     const Outcome o = fetch(req);
-    const std::string want = c.verdict.empty() ? "" : "the CA bundle " + path_to_utf8(p) + " " + c.verdict;
+    const std::string want =
+        c.verdict.empty() ? "" : "the CA bundle " + path_to_utf8(p) + " " + c.verdict;
     EXPECT_EQ(o.error, want) << c.what;
     EXPECT_EQ(o.code, c.verdict.empty() ? 200 : 0) << c.what;
   }
