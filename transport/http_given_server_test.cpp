@@ -18,6 +18,7 @@
 #include "sysaccess/text_util.h"
 #include "testing/ca_bundles.h"
 #include "testing/files.h"
+#include "testing/given_tls_server.h"
 #include "testing/temp_dir.h"
 #include "transport/http_client.h"
 
@@ -36,11 +37,12 @@ struct Outcome {
 class TransportGivenServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* d = std::getenv("VANTREL_TEST_TLS_DIR");
-    if (d == nullptr) GTEST_SKIP() << "no test server given";
-    dir = d;
-    std::ifstream(dir / "base.txt") >> base;
-    ASSERT_FALSE(base.empty()) << "no base.txt in " << dir;
+    const test::GivenTlsServerFolder server;
+    if (!server.given()) GTEST_SKIP() << "no test server given";
+    ASSERT_FALSE(server.base.empty()) << "no base.txt in " << server.dir;
+    given = server;
+    dir = server.dir;
+    base = server.base;
     mark = "run" + std::to_string(std::random_device{}());
   }
   HttpRequest request(const std::string& path) const {
@@ -62,18 +64,9 @@ class TransportGivenServer : public ::testing::Test {
     }
     return o;
   }
-  // The logged requests whose path begins with `prefix`, oldest first.
-  std::vector<Json> logged(const std::string& prefix) const {
-    std::vector<Json> out;
-    std::ifstream in(dir / "requests.jsonl");
-    for (std::string line; std::getline(in, line);) {
-      // Other tests log at the same time; a line being written is no JSON yet.
-      Json r = Json::parse(line, nullptr, false);
-      if (r.is_object() && r.value("path", "").rfind(prefix, 0) == 0) out.push_back(r);
-    }
-    return out;
-  }
+  std::vector<Json> logged(const std::string& prefix) const { return given.logged(prefix); }
 
+  test::GivenTlsServerFolder given;
   fs::path dir;
   std::string base;
   std::string mark;  // this run's own, to find its requests in the shared log
