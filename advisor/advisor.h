@@ -66,7 +66,10 @@ Advice ask_ai(const ChatClient& client, const Json& facts, const Engine& engine,
               const StatusMap& status);
 
 // Picks by fixed rules from the facts, only among the candidates, each id
-// once with its first reason, at most MAX_PICKS. Never throws for odd facts.
+// once with its first reason, at most MAX_PICKS. A rule that reads a fact the
+// scan did not give (missing, or null; a failed scan gives none of them)
+// picks nothing; the desktop and laptop picks need `pc_type` or `battery`.
+// Never throws for odd facts.
 Advice rules_advice(const Json& facts, const Engine& engine, const StatusMap& status);
 
 }  // namespace vantrel

@@ -13,31 +13,18 @@
 #include <string>
 
 #include "advisor/server.h"
+#include "testing/given_tls_server.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel {
 namespace {
 
-// The folder that transport/testdata/tls_fixture.sh filled
-// (VANTREL_TEST_TLS_DIR): base.txt with "https://localhost:PORT", ca.pem
-// that signed the server's certificate, other_ca.pem that did not, and
-// requests.jsonl, the server's log of every request.
-struct GivenServer {
-  std::string dir, base;
-  GivenServer() {
-    const char* d = std::getenv("VANTREL_TEST_TLS_DIR");
-    if (d == nullptr) return;
-    dir = d;
-    std::ifstream(dir + "/base.txt") >> base;
-  }
-  // The logged request whose path is `path`; null when there is none.
+// The server's folder, and the logged request whose path is `path` (null
+// when there is none).
+struct GivenServer : test::GivenTlsServerFolder {
   Json request(const std::string& path) const {
-    std::ifstream in(dir + "/requests.jsonl");
-    for (std::string line; std::getline(in, line);) {
-      // Other tests' requests are logged at the same time; a line being
-      // written is no JSON yet.
-      Json r = Json::parse(line, nullptr, false);
-      if (r.is_object() && r.value("path", "") == path) return r;
+    for (const Json& r : logged(path)) {
+      if (r.value("path", "") == path) return r;
     }
     return nullptr;
   }
@@ -48,9 +35,9 @@ struct GivenServer {
 // start it themselves, such as the Windows build under Wine.
 TEST(HttpsAgainstAGivenServer, AnswersTimeOutAndCertificates) {
   const GivenServer server;
-  if (server.dir.empty()) GTEST_SKIP() << "no test server given";
+  if (!server.given()) GTEST_SKIP() << "no test server given";
   const std::string& b = server.base;
-  const std::string& dir = server.dir;
+  const std::string dir = server.dir.string();
   ASSERT_FALSE(b.empty()) << "no base.txt in " << dir;
   const std::string ca_path = dir + "/ca.pem", other_path = dir + "/other_ca.pem";
   const char* ca = ca_path.c_str();
@@ -82,10 +69,10 @@ TEST(HttpsAgainstAGivenServer, AnswersTimeOutAndCertificates) {
 
 TEST(HttpsAgainstAGivenServer, CodedAnswersLinesAndTheSizeBound) {
   const GivenServer server;
-  if (server.dir.empty()) GTEST_SKIP() << "no test server given";
+  if (!server.given()) GTEST_SKIP() << "no test server given";
   const std::string& b = server.base;
   ASSERT_FALSE(b.empty()) << "no base.txt in " << server.dir;
-  const std::string ca = server.dir + "/ca.pem";
+  const std::string ca = (server.dir / "ca.pem").string();
   // This run's own mark on its requests, to find them in the shared log.
   const std::string mark = "?run=" + std::to_string(std::random_device{}());
 
@@ -137,14 +124,14 @@ TEST(HttpsAgainstAGivenServer, CodedAnswersLinesAndTheSizeBound) {
 // take a file name in the ANSI code page, which cannot name every folder.
 TEST(HttpsAgainstAGivenServer, ACaBundleInAFolderOfAnyName) {
   const GivenServer server;
-  if (server.dir.empty()) GTEST_SKIP() << "no test server given";
+  if (!server.given()) GTEST_SKIP() << "no test server given";
   ASSERT_FALSE(server.base.empty()) << "no base.txt in " << server.dir;
   test::TempDir tmp;
   const std::filesystem::path folder =
       tmp.path() / std::filesystem::path(u8"Jos\u00e9_\u00dcn\u00ef");
   std::filesystem::create_directories(folder);
   for (const char* ca : {"ca.pem", "other_ca.pem"}) {
-    std::filesystem::copy_file(std::filesystem::path(server.dir) / ca, folder / ca);
+    std::filesystem::copy_file(server.dir / ca, folder / ca);
   }
   const std::string url = server.base + "/case/okint/api/x";
   EXPECT_EQ(http_json(url, std::nullopt, 5, folder / "ca.pem")["content"], "one");

@@ -13,6 +13,14 @@ Json get(const Json& f, const char* key) {
   return it == f.end() ? Json() : *it;
 }
 
+// Whether the scan measured `key`. A failed scan leaves its facts out, and
+// a fact it never measured says nothing either way: "no printer" is only
+// advice when the scan looked for printers.
+bool measured(const Json& f, const char* key) {
+  auto it = f.find(key);
+  return it != f.end() && !it->is_null();
+}
+
 // A true number, or none: a fact of another kind counts as missing.
 std::optional<double> number(const Json& v) {
   if (!truthy(v) || !v.is_number()) return std::nullopt;
@@ -42,6 +50,8 @@ Advice rules_advice(const Json& facts, const Engine& engine, const StatusMap& st
   };
 
   const Json pc_type = get(facts, "pc_type");
+  // Neither the desktop nor the laptop picks when the scan gave no PC type.
+  const bool pc_kind_known = measured(facts, "pc_type") || measured(facts, "battery");
   const bool laptop =
       (pc_type.is_string() && pc_type.get<std::string>() == "laptop") || truthy(get(facts, "battery"));
   const Json ram_v = get(facts, "ram_gb");
@@ -78,14 +88,13 @@ Advice rules_advice(const Json& facts, const Engine& engine, const StatusMap& st
                       truthy(get(facts, "wsl_or_vm_platform")) || has("virtual_machines");
   const std::string ram_text = value_text(ram_v);
 
-  if (!truthy(get(facts, "printers"))) pick("svc_spooler", "No printers were found on this PC.");
-  if (!truthy(get(facts, "bluetooth"))) {
-    pick("svc_bthserv", "No Bluetooth adapter is working on this PC.");
-  }
-  if (!truthy(get(facts, "camera"))) {
+  auto lacks = [&](const char* key) { return measured(facts, key) && !truthy(get(facts, key)); };
+  if (lacks("printers")) pick("svc_spooler", "No printers were found on this PC.");
+  if (lacks("bluetooth")) pick("svc_bthserv", "No Bluetooth adapter is working on this PC.");
+  if (lacks("camera")) {
     pick("perm_webcam", "No camera found, so Store apps don't need camera access.");
   }
-  if (!truthy(get(facts, "touch"))) {
+  if (lacks("touch")) {
     pick("ink_workspace_off", "No touch screen or pen found.");
     pick("touch_kb_autocorrect", "No touch screen found.");
   }
@@ -94,18 +103,20 @@ Advice rules_advice(const Json& facts, const Engine& engine, const StatusMap& st
     pick("paging_exec", ram_text + " GB of RAM: keeping the Windows kernel in memory is safe.");
     pick("svchost_split", ram_text + " GB of RAM: fewer service processes, slightly lower overhead.");
   }
-  if (has_hdd_system) {
-    pick("last_access", "Windows is on a hard drive; fewer disk writes helps.");
-  } else {
-    pick("trim_on", "SSD found; make sure TRIM is on.");
+  if (measured(facts, "disks")) {
+    if (has_hdd_system) {
+      pick("last_access", "Windows is on a hard drive; fewer disk writes helps.");
+    } else {
+      pick("trim_on", "SSD found; make sure TRIM is on.");
+    }
   }
-  if (!laptop) {
+  if (pc_kind_known && !laptop) {
     pick("pw_usb_suspend", "Desktop: stops USB devices dropping out to save power.");
     pick("pw_pcie_aspm", "Desktop: keeps the GPU and NVMe links at full speed.");
     pick("pw_core_park", "Desktop: all CPU cores stay ready.");
     pick("throttle_off", "Desktop: no battery to save, so don't slow background apps.");
     pick("fast_startup_off", "Desktop: a real shutdown avoids driver and update problems.");
-  } else {
+  } else if (laptop) {
     pick("pw_wake_timers", "Laptop: stops it waking in a bag to run tasks.");
     pick("search_battery", "Laptop: pause search indexing on battery.");
   }
@@ -120,7 +131,9 @@ Advice rules_advice(const Json& facts, const Engine& engine, const StatusMap& st
                     [&](const char* k) { return gpu_text.find(k) != std::string::npos; })) {
       pick("hags_on", "Your GPU supports hardware-accelerated GPU scheduling.");
     }
-    if (!laptop && !vm_use) pick("timer_global", "Gaming desktop: lets games set a precise timer.");
+    if (pc_kind_known && !laptop && !vm_use) {
+      pick("timer_global", "Gaming desktop: lets games set a precise timer.");
+    }
   }
   if (has("cad_cam") || has("auto_diagnostics")) {
     pick("pw_usb_suspend", "CNC/scan-tool software found: USB devices must not power down mid-job.");

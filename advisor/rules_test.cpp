@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "advisor/advisor.h"
 #include "advisor/scan.h"
 #include "advisor/test_tweaks.h"
@@ -163,6 +165,95 @@ TEST_F(RulesTest, EdgeCases) {
   EXPECT_EQ(reasons(with({{"printers", 2}})).count("svc_spooler"), 0u);
   EXPECT_NO_THROW(run(with({{"ram_gb", "lots"}, {"disks", "none"}, {"gpus", Json::array({1})},
                             {"software", Json::array()}, {"startup_items", "many"}})));
+}
+
+// A PC whose scan script failed: only the facts the program gathers itself
+// are there (the Windows version, the software groups, the two features).
+class SilentScript : public SimBackend {
+ public:
+  bool sim() const override { return false; }
+  CmdResult ps(const std::string&, double) override { return {0, ""}; }
+};
+
+TEST_F(RulesTest, AFailedScanPicksNothingFromTheFactsItLacks) {
+  SilentScript b;
+  Json failed = _scan(simulated_facts(), b, true, [] { return std::set<std::string>{"steam"}; });
+  ASSERT_EQ(failed.value("scan_error", ""), "no output");
+  using P = std::pair<std::string, std::string>;
+  EXPECT_THAT(run(failed),
+              ::testing::ElementsAre(
+                  P{"game_mode", "Game launchers are installed."},
+                  P{"game_dvr_off", "Game launchers are installed; background recording costs FPS."},
+                  P{"mouse_accel_off", "Game launchers are installed; raw mouse movement aims better."},
+                  P{"sticky_keys", "Gaming: stops Shift x5 popping up Sticky Keys mid-game."},
+                  P{"games_mmcss", "Gaming: gives games higher CPU/GPU priority."},
+                  P{"no_onedrive_nav", "OneDrive isn't set up here, so hide it in File Explorer."},
+                  P{"rec_first", "Safe, recommended for every PC."},
+                  P{"trim_on", "Safe, recommended for every PC."},
+                  P{"pua_on", "Safe, recommended for every PC."},
+                  P{"rec_last", "Safe, recommended for every PC."}));
+}
+
+TEST_F(RulesTest, AFactTheScanDidNotGiveMakesNoPick) {
+  const Json gone(Json::value_t::discarded);
+  const std::vector<const char*> desktop = {"pw_usb_suspend", "pw_pcie_aspm", "pw_core_park",
+                                            "throttle_off", "fast_startup_off", "timer_global"};
+  struct Case {
+    std::vector<std::pair<const char*, Json>> base;  // changes to the simulated PC's facts
+    std::vector<const char*> missing;
+    std::vector<const char*> dropped;  // picks that go, the others stay as they were
+  };
+  const std::vector<Case> cases = {
+      {{}, {"printers"}, {"svc_spooler"}},
+      {{}, {"bluetooth"}, {"svc_bthserv"}},
+      {{}, {"camera"}, {"perm_webcam"}},
+      {{}, {"touch"}, {"ink_workspace_off", "touch_kb_autocorrect"}},
+      {{}, {"ram_gb"}, {"mem_compress_off", "paging_exec", "svchost_split"}},
+      {{}, {"disks"}, {"trim_on"}},
+      {{{"disks", Json::parse(R"([{"media":"HDD"}])")}}, {"disks"}, {"last_access"}},
+      {{}, {"pc_type", "battery"}, desktop},
+      {{{"battery", true}}, {"pc_type", "battery"}, {"pw_wake_timers", "search_battery"}},
+      // One of the two is enough to tell a desktop from a laptop.
+      {{}, {"pc_type"}, {}},
+      {{}, {"battery"}, {}},
+      {{{"battery", true}}, {"pc_type"}, {}},
+      {{{"pc_type", "laptop"}}, {"battery"}, {}},
+      {{}, {"startup_items"}, {"startup_delay"}},
+      {{{"system_free_gb", 12}}, {"system_free_gb"}, {"reserved_storage", "compact_os"}},
+  };
+  // The generic group may pick a dropped id later with its own reason.
+  auto specific = [&](const Json& f) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (auto& p : run(f)) {
+      if (p.second != "Safe, recommended for every PC.") out.push_back(p);
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    Json full = sim_facts;
+    for (const auto& [k, v] : c.base) full[k] = v;
+    auto expected = specific(full);
+    std::size_t before = expected.size();
+    std::erase_if(expected, [&](const auto& p) {
+      return std::find_if(c.dropped.begin(), c.dropped.end(),
+                          [&](const char* id) { return p.first == id; }) != c.dropped.end();
+    });
+    ASSERT_EQ(before - expected.size(), c.dropped.size()) << c.missing[0];
+    for (const Json& absent : {gone, Json()}) {
+      Json f = full;
+      for (const char* k : c.missing) {
+        if (absent.is_discarded()) {
+          f.erase(k);
+        } else {
+          f[k] = absent;
+        }
+      }
+      EXPECT_EQ(specific(f), expected) << c.missing[0] << (absent.is_null() ? " null" : " absent");
+    }
+  }
+  // A fact that was measured as none still picks, as before.
+  EXPECT_EQ(reasons(with({{"printers", 0}, {"touch", false}})).count("svc_spooler"), 1u);
+  EXPECT_EQ(reasons(with({{"disks", Json::array()}}))["trim_on"], "SSD found; make sure TRIM is on.");
 }
 
 TEST_F(RulesTest, OnlyCandidatesAndAtMostForty) {

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "advisor/loose_json.h"
+#include "sysaccess/text_util.h"
 #include "testing/temp_dir.h"
 #include "transport/http_client.h"
 
@@ -206,6 +208,23 @@ TEST(HttpJson, WithoutHttpsTheMessageSaysSo) {
     ADD_FAILURE();
   } catch (const ServerError& e) {
     EXPECT_STREQ(e.what(), "HTTPS is not available in this build.");
+  }
+}
+
+TEST(HttpJson, AnUnreadableCaBundleIsAFailedRequest) {
+  if (!HTTPS_AVAILABLE) GTEST_SKIP() << "this build has no HTTPS";
+  // A folder of the bundle's name, as a botched unpacking leaves one; the
+  // bundle is read before any connection, so no server is needed.
+  test::TempDir tmp;
+  const std::filesystem::path folder = tmp.path() / "cacert.pem";
+  std::filesystem::create_directories(folder);
+  try {
+    http_json("https://localhost:1/api/v1/ai/chat", Json::object(), 5, folder);
+    ADD_FAILURE() << "no error";
+  } catch (const ServerError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Can't reach https://localhost:1: the CA bundle " + path_to_utf8(folder) +
+                  " cannot be read");
   }
 }
 

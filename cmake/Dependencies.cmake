@@ -63,6 +63,8 @@ else()
   find_package(nlohmann_json 3.10 REQUIRED)
   find_package(fmt REQUIRED)
   find_package(CURL REQUIRED)
+  # The decoder the CA bundle is checked with: the TLS library of libcurl.
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   add_library(vantrel::sodium ALIAS PkgConfig::SODIUM)

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "entry/selftest_parts.h"
+#include "testing/ca_bundles.h"
 #include "testing/files.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -91,16 +92,37 @@ TEST_F(Selftest, ACaBundleThatRequestsCannotUseFailsTheCheck) {
   add_assets();
   InFolder in(work);
   const fs::path bundle = pkg / CA_BUNDLE_NAME;
+  const std::string sound = slurp(bundle);
+  const std::size_t n = test::cert_starts(sound).size();
+  ASSERT_GE(n, 2u);
+  auto damaged = [&](std::size_t index) {
+    return "is damaged: certificate " + std::to_string(index + 1) + " (line " +
+           std::to_string(test::cert_line(sound, index)) + ") cannot be decoded";
+  };
+  auto plant = [&](std::string bytes) {
+    return [&, bytes] { test::write_file(bundle, bytes); };
+  };
   struct Case {
     const char* what;
     std::function<void()> make;
     std::string reason;
-  } const cases[] = {
+  } cases[] = {
       {"missing", [&] { fs::remove(bundle); }, "cannot be read"},
+      {"a folder", [&] { fs::create_directories(bundle); }, "cannot be read"},
       {"empty", [&] { std::ofstream(bundle, std::ios::binary | std::ios::trunc); },
        "holds no certificate"},
       {"no certificate", [&] { std::ofstream(bundle, std::ios::binary) << "not a PEM file\n"; },
        "holds no certificate"},
+      {"a truncated certificate", plant(test::truncated(sound, n / 2)), damaged(n / 2)},
+      {"a malformed first block", plant(test::spoiled(sound, 0)), damaged(0)},
+      {"a malformed last block", plant(test::spoiled(sound, n - 1)), damaged(n - 1)},
+      {"cut off", plant(test::cut_off(sound)), damaged(n - 1)},
+      {"larger than libcurl takes", plant(test::padded(sound, 8000001)),
+       "is larger than 8000000 bytes, the most libcurl takes"},
+#ifdef _WIN32
+      // Schannel's libcurl loads nothing from there on.
+      {"a blank after a begin marker", plant(test::blank_after_begin(sound, 0)), damaged(0)},
+#endif
   };
   for (const auto& c : cases) {
     fs::remove_all(bundle);
@@ -118,6 +140,12 @@ TEST_F(Selftest, ACaBundleThatRequestsCannotUseFailsTheCheck) {
     EXPECT_TRUE(report.ends_with("RESULT: FAILED\r\n")) << c.what << ":\n" << report;
     EXPECT_EQ(run.code, 1) << c.what;
   }
+  // A sound bundle at the largest size libcurl takes still counts.
+  fs::remove_all(bundle);
+  test::write_file(bundle, test::padded(sound, 8000000));
+  auto run = vantrel::test::run_program(exe, {"--selftest", "report.txt"});
+  EXPECT_TRUE(slurp(work / "report.txt").ends_with("RESULT: OK\r\n")) << slurp(work / "report.txt");
+  EXPECT_EQ(run.code, 0);
 }
 #endif
 

@@ -2,8 +2,9 @@
 // The one HTTPS transport of the program (chat relay, update feed, installer
 // download). Certificates are checked against the CA bundle file beside the
 // executable and nothing else (read by the program, so any folder name
-// works; a bundle that cannot be read or holds no certificate refuses every
-// request); time-outs are per wait, never for the whole transfer; only the
+// works; a bundle that cannot be read, is larger than libcurl takes, holds
+// no certificate or a block that the TLS library cannot decode refuses
+// every request, transport/ca_bundle.h); time-outs are per wait, never for the whole transfer; only the
 // headers the caller names are added to what HTTP itself needs (Host, and
 // Content-Length for a body). One request per call, no
 // connection kept. Every request asks for gzip and deflate coding and hands
@@ -34,10 +35,16 @@ class HttpError : public std::runtime_error {
 // HttpError "HTTPS is not available in this build."
 extern const bool HTTPS_AVAILABLE;
 
-// A redirect is a 3xx answer with a Location header. One to follow is known
-// when its headers end; one the rule refuses ends the request there, one it
+// A redirect is a 3xx answer with a Location header that is not empty. One
+// to follow is known when its headers end (an interim 1xx answer's end
+// counts for nothing); one the rule refuses ends the request there, one it
 // allows has its body read and dropped under the request's bound (1 MiB
-// when it sets none) and is then followed.
+// when it sets none) and is then followed. Refused whatever the rule: a
+// Location that cannot be parsed, one that names a user or password (they
+// would go on as Basic authorization), an eleventh redirect. A POST that
+// a 301, 302 or 303 turns into a GET goes on without its body and without
+// the caller's Content-Type. An unasked 101 Switching Protocols is a failed
+// request.
 enum class Redirects {
   none,             // a 3xx answer is the answer
   same_host_https,  // followed (up to 10) only to https on the same host and port

@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "transport/ca_bundle.h"
 #include "transport/http_client.h"
 #include "sysaccess/text_util.h"
 
@@ -106,19 +106,6 @@ std::string resolve_url(const std::string& base, const std::string& ref) {
   return out;
 }
 
-// The bytes of the CA bundle `file`. Read here, through the wide path on
-// Windows, and handed to libcurl as bytes: the Windows libcurl takes a file
-// name in the ANSI code page, which cannot name every folder a user has.
-std::string read_ca_bundle(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw HttpError("the CA bundle " + path_to_utf8(file) + " cannot be read");
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-    throw HttpError("the CA bundle " + path_to_utf8(file) + " holds no certificate");
-  }
-  return bytes;
-}
-
 // Makes `h` trust exactly the certificates of `bundle`: no file or folder
 // that libcurl was built to look in, no system store.
 void trust_only(CURL* h, const std::string& bundle) {
@@ -181,6 +168,11 @@ struct Hop {
   // they refuse ends the request here; anything else is the answer.
   void decide(long code) {
     decided = true;
+    // No request asks to switch protocols: what follows would be another
+    // protocol's bytes, handed on as if they were the answer's body.
+    if (code == 101) {
+      throw HttpError("the server switched protocols (101) unasked, which is refused");
+    }
     following = req->redirects != Redirects::none && code >= 300 && code <= 399 && location &&
                 !location->empty();
     if (!following) {
@@ -188,7 +180,18 @@ struct Hop {
       return;
     }
     target = resolve_url(*url, *location);
+    if (target.empty()) {
+      throw HttpError("the server redirected to an address that cannot be read, which is refused");
+    }
     const UrlParts to = parse_url(target);
+    const UrlParts here = parse_url(*url);
+    // libcurl would send a user name and password of the new address as
+    // Basic authorization to wherever it points.
+    if ((!to.user.empty() || !to.password.empty()) &&
+        (to.user != here.user || to.password != here.password)) {
+      throw HttpError(
+          "the server redirected to an address with a user name or password, which is refused");
+    }
     if (req->redirects == Redirects::any_host_https) {
       if (to.scheme != "https" || to.host.empty()) {
         throw HttpError("the server redirected to an address that is not https, which is refused");
@@ -196,7 +199,8 @@ struct Hop {
     } else if (to.scheme != "https" || to.host != first->host || to.port != first->port) {
       throw HttpError("the server redirected to another host or to plain http, which is refused");
     }
-    if (hop_no + 1 >= kMaxRedirects) throw HttpError("too many redirects");
+    // hop_no redirects have been followed so far.
+    if (hop_no >= kMaxRedirects) throw HttpError("too many redirects");
   }
   void emit(std::string_view piece) {
     got += piece.size();
@@ -209,6 +213,8 @@ struct Hop {
     }
   }
   void take(const char* data, std::size_t n) {
+    // The caller hears the status before any body byte.
+    if (!decided) throw HttpError("the server sent its answer's body before its status");
     if (following) {
       dropped += n;
       if (dropped > bound()) too_big();
@@ -256,8 +262,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
       hop->location.reset();
       hop->coded = false;
     } else if (strip_ascii_space(line).empty()) {
+      // An interim 1xx answer's end decides nothing; a 101 ends the
+      // exchange of HTTP itself.
       const long code = hop->status();
-      if (code >= 200) hop->decide(code);
+      if (code >= 200 || code == 101) hop->decide(code);
     } else if (auto coding = value_of("content-encoding:")) {
       if (ascii_lower(*coding) != "identity") hop->coded = true;
     } else if (auto loc = value_of("location:")) {
@@ -316,6 +324,7 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
   const std::string bundle = read_ca_bundle(req.ca_file.empty() ? ca_bundle_path() : req.ca_file);
   std::string url = req.url;
   std::optional<std::string> body = req.body;
+  std::vector<std::pair<std::string, std::string>> own_headers = req.headers;
   const UrlParts first = parse_url(req.url);
 
   for (int hop_no = 0;; ++hop_no) {
@@ -335,7 +344,7 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
     char errbuf[CURL_ERROR_SIZE] = {0};
 
     Slist headers;
-    for (const auto& [name, value] : req.headers) headers.add(name + ": " + value);
+    for (const auto& [name, value] : own_headers) headers.add(name + ": " + value);
     // curl's own defaults would add these; only the caller's headers go out.
     headers.add("Accept:");
     headers.add("Expect:");
@@ -399,7 +408,12 @@ long http_stream(const HttpRequest& req, std::size_t chunk_size, const StatusFn&
     }
     // The methods change as browsers change them: 303 always, and 301/302
     // for a POST, go on as a GET without the body.
-    if (code == 303 || ((code == 301 || code == 302) && body)) body.reset();
+    // A GET carries no body, so no type of one either.
+    if (code == 303 || ((code == 301 || code == 302) && body)) {
+      body.reset();
+      std::erase_if(own_headers,
+                    [](const auto& h) { return ascii_lower(h.first) == "content-type"; });
+    }
     url = hop.target;
   }
 }

@@ -4,12 +4,16 @@
 // the chat relay makes of the transport's answers and errors is tested with
 // the relay.
 
+#include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -242,6 +246,80 @@ TEST_F(HttpsTest, StreamsInFixedChunksWithProgress) {
   EXPECT_EQ(chunks, 0);
   EXPECT_THROW(http_stream(req, 1024, {}, [&](std::string_view) { throw std::length_error("big"); }),
                std::length_error);
+}
+
+// libcurl's own CA file or folder, the one it was built to read when no
+// other is set.
+std::string libcurl_default(CURLINFO what) {
+  CURL* h = curl_easy_init();
+  char* path = nullptr;
+  std::string out;
+  if (h && curl_easy_getinfo(h, what, &path) == CURLE_OK && path) out = path;
+  if (h) curl_easy_cleanup(h);
+  return out;
+}
+
+std::string sh_quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Only the bundle counts, not the file or folder libcurl was built to read:
+// the test runs itself again in a mount namespace in which those hold the
+// CA of a server (the folder in OpenSSL's hashed form), and there asks that
+// server with a bundle of another CA. (libcurl lets a bundle in memory
+// override its file by itself; its folder it reads unless told not to.)
+TEST(CaBundleAlone, TheSystemsCertificatesAreNotTrustedBesideIt) {
+  const fs::path system_file = libcurl_default(CURLINFO_CAINFO);
+  const fs::path system_dir = libcurl_default(CURLINFO_CAPATH);
+  if (const char* url = std::getenv("VANTREL_TEST_SYSTEM_CA_URL")) {
+    HttpRequest req;
+    req.url = url;
+    req.connect_timeout = 5;
+    req.read_timeout = 5;
+    // The mounts took: with that file as the bundle the server is trusted.
+    req.ca_file = system_file;
+    ASSERT_EQ(http_request(req).status, 200);
+    req.ca_file = std::getenv("VANTREL_TEST_OTHER_CA");
+    EXPECT_THROW(http_request(req), HttpError) << "a CA of libcurl's own was trusted";
+    return;
+  }
+  if (system_file.empty()) GTEST_SKIP() << "libcurl reads no CA file of its own";
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no mount namespace";
+  const fs::path dir = fs::temp_directory_path() / ("vantrel_system_ca_" + std::to_string(getpid()));
+  test::make_ca(dir / "system", "Vantrel System CA", "localhost");
+  test::make_ca(dir / "other", "Vantrel Other CA", "localhost");
+  const fs::path ca = dir / "system" / "ca.pem";
+  // The stand-in for the system's folder: the CA under the file's name and
+  // under its subject hash.
+  const fs::path certs = dir / "certs";
+  fs::create_directories(certs);
+  fs::copy_file(ca, certs / system_file.filename());
+  test::run_or_fail("ln -s " + sh_quoted(ca) + " " + sh_quoted(certs) + "/$(" + VANTREL_TEST_OPENSSL +
+                    " x509 -hash -noout -in " + sh_quoted(ca) + ").0");
+  {
+    std::ofstream run(dir / "run.sh");
+    if (!system_dir.empty()) {
+      run << "mount --bind " << sh_quoted(certs) << " " << sh_quoted(system_dir) << " || exit 9\n";
+    }
+    run << "mount --bind " << sh_quoted(certs / system_file.filename()) << " " << sh_quoted(system_file)
+        << " || exit 9\n"
+        << "exec " << sh_quoted(fs::read_symlink("/proc/self/exe"))
+        << " --gtest_filter=CaBundleAlone.TheSystemsCertificatesAreNotTrustedBesideIt\n";
+  }
+  std::string out;
+  int rc = -1;
+  {
+    test::TlsServer server(dir / "srv", dir / "system");
+    const std::string cmd =
+        "VANTREL_TEST_SYSTEM_CA_URL=" + sh_quoted(fs::path(server.base("okint") + "/api/x")) +
+        " VANTREL_TEST_OTHER_CA=" + sh_quoted(dir / "other" / "ca.pem") + " unshare -rm sh " +
+        sh_quoted(dir / "run.sh") + " >" + sh_quoted(dir / "out.txt") + " 2>&1";
+    if (server.port() > 0) rc = std::system(cmd.c_str());
+    std::ifstream in(dir / "out.txt");
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 TEST(CaBundle, ShipsBesideTheExecutable) {

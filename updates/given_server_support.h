@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "testing/given_tls_server.h"
 #include "testing/temp_dir.h"
 
 namespace vantrel::test {
@@ -26,10 +27,10 @@ struct GivenTlsServer : ::testing::Test {
   TempDir tmp;
 
   void SetUp() override {
-    const char* d = std::getenv("VANTREL_TEST_TLS_DIR");
-    if (d == nullptr) GTEST_SKIP() << "no test server given";
-    dir = d;
-    std::ifstream(dir / "base.txt") >> server;
+    const GivenTlsServerFolder given;
+    if (!given.given()) GTEST_SKIP() << "no test server given";
+    dir = given.dir;
+    server = given.base;
     ASSERT_FALSE(server.empty()) << "no base.txt in " << dir;
     mine = tmp.path().filename().string();
     std::filesystem::create_directories(dir / "docroot" / mine / "vantrelpc");

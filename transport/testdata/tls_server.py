@@ -14,6 +14,14 @@ along, redirect_big/N with a body of N bytes, redirect_endless with a body
 that never ends, redirect_port/P to the same host on port P.
 /case/hold/NAME/... answers once /case/release/NAME/... has been asked (at
 most a minute later).
+/case/chain/N/REST redirects N times (to chain/N-1/REST) before the "ok"
+reply. /case/interim/CODES/FINAL sends the interim answers CODES (such as
+100,103; a 103 with a Location to the "ok" reply) before FINAL: 200 the "ok"
+reply, 302 a redirect without a Location. redirect_empty sends an empty
+Location, redirect_code/C/REST a redirect with status C to method/REST,
+redirect_userinfo/REST one to method/REST with a user name and password,
+redirect_unreadable one to an address that cannot be parsed. switch answers
+101 Switching Protocols, unasked, and then bytes of no HTTP.
 
 With a DOCROOT, /case/static/<file> serves that file, /case/gzip/<file> and
 /case/deflate/<file> the same coded, /case/drop/<file> half of it before the
@@ -210,6 +218,39 @@ class Handler(BaseHTTPRequestHandler):
                 self.endless_redirect("/case/ok" + rest)
             elif case == "redirect_port":
                 self.redirect(307, "https://localhost:%s/case/ok%s" % (parts[3], rest))
+            elif case == "chain":
+                n, tail = int(parts[3]), "/".join(parts[4:])
+                if n > 0:
+                    self.redirect(302, "/case/chain/%d/%s" % (n - 1, tail))
+                else:
+                    self.answer(*ANSWERS["ok"])
+            elif case == "interim":
+                for code in parts[3].split(","):
+                    self.send_response_only(int(code))
+                    if code == "103":
+                        self.send_header("Link", "</style.css>; rel=preload; as=style")
+                        self.send_header("Location", "/case/ok" + rest)
+                    self.end_headers()
+                if parts[4] == "200":
+                    self.answer(*ANSWERS["ok"])
+                else:
+                    self.answer(302, b"moved, not saying where", "text/plain")
+            elif case == "redirect_empty":
+                self.redirect(302, "")
+            elif case == "redirect_code":
+                self.redirect(int(parts[3]), "/case/method/" + "/".join(parts[4:]))
+            elif case == "redirect_userinfo":
+                self.redirect(302, "https://bob:s3cret@localhost:%d/case/method/%s"
+                              % (port, "/".join(parts[3:])))
+            elif case == "redirect_unreadable":
+                self.redirect(302, "https://[localhost/case/ok" + rest)
+            elif case == "switch":
+                self.send_response_only(101)
+                self.send_header("Upgrade", "vantrel")
+                self.send_header("Connection", "Upgrade")
+                self.end_headers()
+                self.wfile.write(b"bytes of another protocol")
+                self.wfile.flush()
             elif case == "hold":
                 held(parts[3]).wait(60)
                 self.answer(*ANSWERS["ok"])
