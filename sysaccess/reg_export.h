@@ -59,9 +59,11 @@ struct RegExport {
 //   dword:8 hex digits, hex:bytes (REG_BINARY) or hex(type):bytes, the bytes
 //   as comma-separated pairs of hex digits, continued after ",\" on the next
 //   line behind its leading blanks.
-// Inside quotes (names and texts) any character stands for itself, control
-// characters included, except that a backslash escapes: \\ and \" for
-// themselves, \n and \r for a line feed and a carriage return.
+// Key names and, inside quotes, value names and texts hold any character,
+// control characters included, as reg.exe writes them raw there; inside
+// quotes a backslash escapes: \\ and \" stand for themselves, \n and \r
+// for a line feed and a carriage return (Wine's reg.exe writes those so).
+// Elsewhere a control character refuses the file.
 // Deletions ("[-key]", "name"=-) are never written by an export and are
 // refused like every other line. Throws std::invalid_argument, whose text
 // names places by line number and characters by code point, never repeating
