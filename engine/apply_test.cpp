@@ -7,8 +7,11 @@
 #include "engine/engine.h"
 #include "engine/test_support.h"
 #include "sysaccess/json_reader.h"
+#include "sysaccess/sim_backend.h"
 #include "testing/fault_backend.h"
+#include "testing/sim_state.h"
 #include "testing/temp_dir.h"
+#include "tweakactions/registry_actions.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -276,6 +279,44 @@ TEST(Apply, BackendFaultRestoresThePc) {
     EXPECT_FALSE(r.session_file);
     EXPECT_TRUE(undo_files(f.tmp).empty());
   }
+}
+
+// A PC whose key exports come out in a form its import would refuse.
+class UnreadableExports : public SimBackend {
+ public:
+  void export_key(const std::string&, const std::filesystem::path& file) override {
+    std::ofstream(file, std::ios::binary) << "\x01 no snapshot";
+  }
+};
+
+// A key whose export would not come back is not deleted: the tweak fails
+// with the reason, what it had changed goes back, and no session is written.
+TEST(Apply, KeyWhoseExportWouldNotComeBackFailsTheTweak) {
+  vantrel::test::TempDir tmp;
+  auto owned = std::make_unique<UnreadableExports>();
+  SimBackend& sim = *owned;
+  const std::string gone = std::string(K) + R"(\Gone)";
+  sim.reg_set(gone, "V", std::string("x"), REG_SZ_T);
+  const std::string before = test::pc_state(sim);
+  Engine e({{.id = "t",
+             .cat = "c",
+             .name = "T",
+             .desc = "",
+             .actions = {std::make_shared<Reg>(K, "A", 1), std::make_shared<RegDelKey>(gone)},
+             .tier = "safe",
+             .os = "both",
+             .reboot = "none"}},
+           std::move(owned));
+  const auto r = e.apply(test::pick(e, {"t"}));
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_EQ(r.failed[0].second.rfind(gone + " was not deleted, since undo could not put its "
+                                            "export back: The key snapshot ",
+                                     0),
+            0u)
+      << r.failed[0].second;
+  EXPECT_TRUE(r.ok.empty());
+  EXPECT_EQ(test::pc_state(sim), before);
+  EXPECT_FALSE(r.session_file);
 }
 
 TEST(Apply, FailureAfterTheItemWasRecordedWithdrawsIt) {

@@ -53,6 +53,7 @@ class MemBackend : public Backend {
   std::vector<std::string> subkeys(const std::string&) override { return {}; }
   void export_key(const std::string&, const std::filesystem::path&) override {}
   void import_file(const std::filesystem::path&, const KeyFilter&) override {}
+  void check_import(const std::filesystem::path&, const KeyFilter&) override {}
   CmdResult run(const Command& cmd, double) override {
     commands.push_back(cmd.joined());
     return {};

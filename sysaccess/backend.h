@@ -188,8 +188,16 @@ class Backend {
   // between, gains nothing.
   // Throws ImportRefused, having changed nothing, for a file that cannot be
   // read or is not in this backend's export form, and for a key that
-  // `allowed` refuses. Real PC: BackendError "reg import failed: <output>".
+  // `allowed` refuses. Real PC: the backend writes the keys and values
+  // itself, through the registry calls, and starts no program; a refused or
+  // failed write throws BackendError "reg import failed: <what failed>",
+  // what was written before it staying written.
   virtual void import_file(const std::filesystem::path& file, const KeyFilter& allowed) = 0;
+  // Reads and checks the file exactly as import_file does and throws what
+  // import_file would throw before it writes anything; writes nothing. So a
+  // caller can tell, before it deletes a key, that the key's export will be
+  // taken back.
+  virtual void check_import(const std::filesystem::path& file, const KeyFilter& allowed) = 0;
 
   // Runs a command; never throws for a time-out or a start failure.
   virtual CmdResult run(const Command& cmd, double timeout = DEFAULT_TIMEOUT) = 0;

@@ -60,6 +60,7 @@ class RecordingBackend : public Backend {
   std::vector<std::string> subkeys(const std::string&) override { return {}; }
   void export_key(const std::string&, const std::filesystem::path&) override {}
   void import_file(const std::filesystem::path&, const KeyFilter&) override {}
+  void check_import(const std::filesystem::path&, const KeyFilter&) override {}
   CmdResult run(const Command&, double) override { return {}; }
   CmdResult ps(const std::string&, double) override { return {}; }
   std::set<std::string> appx_names(bool) override { return {}; }

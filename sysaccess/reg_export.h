@@ -1,11 +1,12 @@
 #pragma once
 // A registry export file written by reg.exe, read strictly and without the
-// registry, and written again from what was read: undo imports only a copy
-// made from the lines it checked, never the file itself, so that reg.exe,
-// which reads a file by its own rules, cannot find anything the check did
-// not see.
+// registry into the keys and values it holds. This reader is the only one:
+// the Windows backend writes what it read itself, with the registry calls,
+// and hands the file to no other program, so nothing the check did not see
+// can reach the registry.
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -22,24 +23,51 @@ inline constexpr std::string_view REG_EXPORT_HEADER = "Windows Registry Editor V
 // tree the catalog deletes exports to a few kilobytes.
 inline constexpr std::size_t REG_EXPORT_MAX_BYTES = JSON_MAX_BYTES;
 
-// An export as read: its lines (UTF-8, without their line ends, the header
-// first) and the keys that importing them would write or delete, in file
-// order, as registry paths with the short hive names ("HKLM\\..."); a hive
-// name this program does not use stays as written. Every line that begins
-// with "[" (after blanks and tabs) counts as a key, its name running to the
-// line's last "]" ("[-name]", a deletion, counts as "name"), so a value that
-// merely looks like a key line is counted too, never the other way round.
-struct RegExport {
-  std::vector<std::string> lines;
-  std::vector<std::string> keys;
+// One value as importing it writes it: RegSetValueEx's name, type and bytes.
+struct RegExportValue {
+  std::string name;  // UTF-8; "" is the key's default value ("@")
+  std::uint32_t type = 0;
+  std::vector<std::uint8_t> data;
+  friend bool operator==(const RegExportValue&, const RegExportValue&) = default;
 };
 
-// The export in `bytes`, which must be what "reg export" writes: at most
-// REG_EXPORT_MAX_BYTES, UTF-16LE after a byte-order mark, the header as the
-// first line, and no control character but tab, carriage return and line
-// feed (no U+0000 either, at which reg.exe may stop reading a line). A line
-// ends at a carriage return and line feed, or at either alone. Throws
-// std::invalid_argument for any other text.
+// One key section: the key (created when missing, also when it holds
+// nothing) and its values, in file order. The path is a registry path with
+// the short hive name ("HKLM\\..."), in the registry's 64-bit view as
+// "reg export /reg:64" names it: a "Wow6432Node" in it stays part of the
+// name and so leads to the 32-bit keys, as it did for the export.
+struct RegExportKey {
+  std::string path;
+  std::vector<RegExportValue> values;
+  friend bool operator==(const RegExportKey&, const RegExportKey&) = default;
+};
+
+// An export as read: its lines (UTF-8, without their line ends, the header
+// first) and its key sections in file order.
+struct RegExport {
+  std::vector<std::string> lines;
+  std::vector<RegExportKey> keys;
+};
+
+// The export in `bytes`, which must be what "reg export" writes:
+// - at most REG_EXPORT_MAX_BYTES; a UTF-16LE byte-order mark, then UTF-16LE
+//   with every surrogate paired and no U+0000 anywhere;
+// - lines ended by CR LF, the header the whole first line;
+// - then empty lines, key lines "[HKEY_LOCAL_MACHINE\\a\\b]" (one of the four
+//   long hive names in any letter case, then non-empty names) and, under a
+//   key line, value lines: "name" or @, "=", then "text" (REG_SZ),
+//   dword:8 hex digits, hex:bytes (REG_BINARY) or hex(type):bytes, the bytes
+//   as comma-separated pairs of hex digits, continued after ",\" on the next
+//   line behind its leading blanks.
+// Key names and, inside quotes, value names and texts hold any character,
+// control characters included, as reg.exe writes them raw there; inside
+// quotes a backslash escapes: \\ and \" stand for themselves, \n and \r
+// for a line feed and a carriage return (Wine's reg.exe writes those so).
+// Elsewhere a control character refuses the file.
+// Deletions ("[-key]", "name"=-) are never written by an export and are
+// refused like every other line. Throws std::invalid_argument, whose text
+// names places by line number and characters by code point, never repeating
+// the file.
 RegExport read_reg_export(std::string_view bytes);
 
 // The same of what is left in `in`, of which no more than
@@ -50,7 +78,7 @@ RegExport read_reg_export(std::istream& in);
 
 // The file text of the lines, as reg.exe writes one: the byte-order mark,
 // then UTF-16LE, each line ended by a carriage return and line feed except
-// the last. For an export as read, the lines read, none more, none other.
+// the last. For an export as read, the bytes read.
 // Throws std::invalid_argument for a line that is not UTF-8.
 std::string reg_export_bytes(const RegExport& exp);
 

@@ -321,9 +321,10 @@ std::vector<std::pair<std::string, SimKey>> read_key_snapshot(const std::filesys
   return out;
 }
 
-}  // namespace
-
-void SimBackend::import_file(const std::filesystem::path& file, const KeyFilter& allowed) {
+// The snapshot's entries once every key in it has passed `allowed`; throws
+// ImportRefused otherwise.
+std::vector<std::pair<std::string, SimKey>> read_import(const std::filesystem::path& file,
+                                                        const KeyFilter& allowed) {
   std::vector<std::pair<std::string, SimKey>> entries;
   try {
     entries = read_key_snapshot(file);
@@ -340,6 +341,17 @@ void SimBackend::import_file(const std::filesystem::path& file, const KeyFilter&
       }
     }
   }
+  return entries;
+}
+
+}  // namespace
+
+void SimBackend::check_import(const std::filesystem::path& file, const KeyFilter& allowed) {
+  read_import(file, allowed);
+}
+
+void SimBackend::import_file(const std::filesystem::path& file, const KeyFilter& allowed) {
+  std::vector<std::pair<std::string, SimKey>> entries = read_import(file, allowed);
   // Where each key sits in the store, so that a snapshot of many keys costs
   // one pass rather than one search of the store per key. A snapshot names
   // each key once (member names are unique), so keys added here need no

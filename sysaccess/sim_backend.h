@@ -76,6 +76,7 @@ class SimBackend : public Backend {
   // key refused) changes nothing. Linear in the sizes of the file and the
   // store.
   void import_file(const std::filesystem::path& file, const KeyFilter& allowed) override;
+  void check_import(const std::filesystem::path& file, const KeyFilter& allowed) override;
 
   // Records the command and imitates the schtasks / powercfg / DISM forms the
   // actions send; anything else answers (0, "").

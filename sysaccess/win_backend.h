@@ -1,6 +1,6 @@
 #pragma once
 // The real Windows PC: the registry in its 64-bit view, commands started
-// without a window, reg.exe for key files, PowerShell for the store-app and
+// without a window, reg.exe for key exports, PowerShell for the store-app and
 // optional-feature listings. Built only on Windows.
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sysaccess/backend.h"
+#include "sysaccess/reg_export.h"
 
 namespace vantrel {
 
@@ -66,7 +67,7 @@ struct WinBackendOptions {
   std::string tools = system_tool("");
   // The PowerShell program that ps() starts; tests put a scripted fake here.
   std::string powershell = system_tool(R"(WindowsPowerShell\v1.0\powershell.exe)");
-  // The registry tool of export_key and import_file.
+  // The registry tool of export_key.
   std::string reg_exe = system_tool("reg.exe");
   // Starts a process and collects its result, as run() describes; tests put
   // a recorder here to see the commands and time-outs.
@@ -108,14 +109,15 @@ class WinBackend : public Backend {
   // reg.exe (the system's, by full path) export <path> <file> /y /reg:64;
   // BackendError "reg export failed: <trimmed output>" on any failure.
   void export_key(const std::string& path, const std::filesystem::path& file) override;
-  // Reads the file with read_reg_export (the keys are its key lines), then
-  // writes the lines read to a new file of its own beside it ("import_" + 32
-  // hexadecimal digits + ".reg"), held open without write sharing while
-  // reg.exe (the system's) import <copy> /reg:64 reads it, and removed
-  // afterwards. BackendError "reg import failed: ..." when reg.exe fails, and
-  // a BackendError naming the copy when it cannot be written or is found
-  // changed.
+  // Reads the file once with read_reg_export and, when every key in it
+  // passes `allowed`, writes its keys and values itself in file order: each
+  // key created (in the 64-bit view, as the export names it), each value
+  // set with its type and bytes as read. No other program is started and the
+  // file is not opened again. A refused or failed write throws BackendError
+  // "reg import failed: Cannot open|write <path>: [WinError n] ...", leaving
+  // what was written before it.
   void import_file(const std::filesystem::path& file, const KeyFilter& allowed) override;
+  void check_import(const std::filesystem::path& file, const KeyFilter& allowed) override;
 
   // Starts the command in a job object (no child may leave it), without a
   // window, a command text through the system folder's cmd.exe; stdin on
@@ -156,6 +158,9 @@ class WinBackend : public Backend {
   std::optional<Key> _open_existing_link(const std::string& path, bool write);
   // Deletes the tree; false when the key was not there.
   bool delete_tree(const std::string& path);
+  // The export read from `file` once all its keys passed `allowed`; throws
+  // ImportRefused otherwise.
+  RegExport _read_import(const std::filesystem::path& file, const KeyFilter& allowed);
 
   WinBackendOptions opt_;
   std::optional<std::set<std::string>> _appx;

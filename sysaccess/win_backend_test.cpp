@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -798,9 +799,134 @@ void write_export(const fs::path& file) {
       L"\"v\"=dword:00000001\r\n\r\n");
 }
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The import is the backend's own: the file is read once, and what is
+// written is what was read, whatever the file holds by then; no program is
+// started, reg.exe least of all.
+TEST_F(WinRegistry, ImportWritesWhatItReadAndStartsNothing) {
+  test::TempDir tmp;
+  b_.reg_set(p("t"), "dword", std::uint64_t{7}, REG_DWORD_T);
+  b_.reg_set(p("t"), "", std::string("default \"x\" \\ y"), REG_SZ_T);
+  b_.reg_set(p(R"(t\sub)"), "bin", Bytes(100, 0x5A), REG_BINARY_T);
+  b_.key_create(p(R"(t\sub\empty)"));
+  const fs::path file = tmp.path() / "key.reg";
+  b_.export_key(p("t"), file);
+  b_.key_delete_tree(p("t"));
+
+  std::vector<std::string> started;
+  WinBackendOptions opt;
+  opt.start = [&](const Command& c, double) {
+    started.push_back(c.joined());
+    return CmdResult{};
+  };
+  WinBackend b(opt);
+  std::vector<std::string> asked;
+  b.import_file(file, [&](const std::string& key) {
+    if (asked.empty()) {
+      // After the read: the file now holds a key of its own, which nothing
+      // imports any more.
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << utf16le_file(
+          L"Windows Registry Editor Version 5.00\r\n\r\n[" +
+          win::widen("HKEY_CURRENT_USER\\" + sub_) + L"\\planted]\r\n\"v\"=dword:00000001\r\n");
+    }
+    asked.push_back(key);
+    return true;
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{p("t"), p(R"(t\sub)"), p(R"(t\sub\empty)")}));
+  EXPECT_TRUE(started.empty()) << started.front();
+  EXPECT_FALSE(b_.key_exists(p("planted")));
+  EXPECT_EQ(b_.reg_get(p("t"), "dword"), (RegValue{std::uint64_t{7}, REG_DWORD_T}));
+  EXPECT_EQ(b_.reg_get(p("t"), ""), (RegValue{std::string("default \"x\" \\ y"), REG_SZ_T}));
+  EXPECT_EQ(b_.reg_get(p(R"(t\sub)"), "bin"), (RegValue{Bytes(100, 0x5A), REG_BINARY_T}));
+  EXPECT_TRUE(b_.key_is_empty(p(R"(t\sub\empty)")));
+
+  // check_import reads the same way and writes nothing.
+  b_.export_key(p("t"), file);
+  b_.key_delete_tree(p("t"));
+  asked.clear();
+  b.check_import(file, [&](const std::string& key) {
+    asked.push_back(key);
+    return true;
+  });
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_FALSE(b_.key_exists(p("t")));
+  EXPECT_TRUE(started.empty());
+}
+
+// A write that the registry refuses ends the import with the registry's
+// reason; what was written before it stays.
+TEST_F(WinRegistry, RefusedWriteEndsTheImport) {
+  test::TempDir tmp;
+  const fs::path file = tmp.path() / "key.reg";
+  std::ofstream(file, std::ios::binary) << utf16le_file(
+      L"Windows Registry Editor Version 5.00\r\n\r\n[" + win::widen("HKEY_CURRENT_USER\\" + sub_) +
+      L"]\r\n\"a\"=dword:00000001\r\n\"Protected\"=dword:00000002\r\n\"c\"=dword:00000003\r\n");
+  WinBackendOptions opt;
+  opt.reg = calls_with([&](RegCalls& c, const RegCalls& real) {
+    c.set = [real](RegCalls::Key key, const std::string& name, std::uint32_t type,
+                   const Bytes& data) -> long {
+      if (name == "Protected") return ERROR_ACCESS_DENIED;
+      return real.set(key, name, type, data);
+    };
+  });
+  WinBackend b(opt);
+  try {
+    b.import_file(file, [](const std::string&) { return true; });
+    ADD_FAILURE() << "imported";
+  } catch (const BackendError& e) {
+    EXPECT_THAT(e.what(), StartsWith("reg import failed: Cannot write " + root_ + "\\Protected"));
+    EXPECT_THAT(e.what(), HasSubstr("[WinError 5]"));
+  }
+  EXPECT_EQ(b_.reg_get(root_, "a"), (RegValue{std::uint64_t{1}, REG_DWORD_T}));
+  EXPECT_FALSE(b_.reg_get(root_, "c"));
+}
+
+// An export made in the 64-bit view names the 32-bit keys through
+// Wow6432Node; the import writes them back there, where a 32-bit program
+// finds them.
+TEST(WinKeyViews, KeysBelowWow6432NodeGoBackToThe32BitView) {
+  std::random_device rd;
+  const std::wstring leaf = L"VantrelTest" + std::to_wstring(rd()) + L"_" + std::to_wstring(rd());
+  const std::wstring in32 = L"SOFTWARE\\" + leaf;
+  const std::string path = "HKLM\\SOFTWARE\\Wow6432Node\\" + win::narrow(leaf);
+  struct Cleanup {
+    std::wstring sub;
+    ~Cleanup() {
+      HKEY k = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &k) ==
+          ERROR_SUCCESS) {
+        RegDeleteTreeW(k, sub.c_str());
+        RegCloseKey(k);
+      }
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &k) ==
+          ERROR_SUCCESS) {
+        RegDeleteTreeW(k, sub.c_str());
+        RegCloseKey(k);
+      }
+    }
+  } cleanup{leaf};
+  // The value "v" of the key as the given view shows it.
+  const auto read_in = [&](REGSAM view) -> std::optional<DWORD> {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, in32.c_str(), 0, KEY_READ | view, &k) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    DWORD v = 0, size = sizeof v, type = 0;
+    const LONG r = RegQueryValueExW(k, L"v", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+    RegCloseKey(k);
+    if (r != ERROR_SUCCESS) return std::nullopt;
+    return v;
+  };
+  WinBackend b;
+  b.reg_set(path, "v", std::uint64_t{32}, REG_DWORD_T);
+  ASSERT_EQ(read_in(KEY_WOW64_32KEY), 32u) << "no 32-bit view here";
+  test::TempDir tmp;
+  const fs::path file = tmp.path() / "key.reg";
+  b.export_key(path, file);
+  b.key_delete_tree(path);
+  ASSERT_FALSE(read_in(KEY_WOW64_32KEY));
+  b.import_file(file, [](const std::string&) { return true; });
+  EXPECT_EQ(read_in(KEY_WOW64_32KEY), 32u);
+  EXPECT_FALSE(read_in(KEY_WOW64_64KEY));
 }
 
 TEST(WinTools, ProgramsByFullPathAndTheirTimeOuts) {
@@ -826,15 +952,11 @@ TEST(WinTools, ProgramsByFullPathAndTheirTimeOuts) {
   b.ps("x");
   b.ps("x", 42);
   b.export_key(R"(hkcu\A)", R"(C:\f.reg)");
-  b.import_file(file, [](const std::string&) { return true; });
+  b.check_import(file, [](const std::string&) { return true; });
   b.run(Command::list({"prog"}), 7);
-  const std::vector<std::pair<std::string, double>> expected = {{opt.powershell, 180},
-                                                                {opt.powershell, DEFAULT_TIMEOUT},
-                                                                {opt.powershell, DEFAULT_TIMEOUT},
-                                                                {opt.powershell, 42},
-                                                                {opt.reg_exe, DEFAULT_TIMEOUT},
-                                                                {opt.reg_exe, DEFAULT_TIMEOUT},
-                                                                {"prog", 7}};
+  const std::vector<std::pair<std::string, double>> expected = {
+      {opt.powershell, 180}, {opt.powershell, DEFAULT_TIMEOUT}, {opt.powershell, DEFAULT_TIMEOUT},
+      {opt.powershell, 42},  {opt.reg_exe, DEFAULT_TIMEOUT},    {"prog", 7}};
   ASSERT_EQ(seen.size(), expected.size());
   for (std::size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
@@ -859,9 +981,6 @@ TEST(WinTools, RegFailuresCarryTheTrimmedOutput) {
        "[WinError 2] gone"},
       {5, "", ""},
   };
-  test::TempDir tmp;
-  const fs::path file = tmp.path() / "f.reg";
-  write_export(file);
   for (const auto& c : cases) {
     WinBackendOptions opt;
     opt.start = [&](const Command&, double) {
@@ -877,71 +996,6 @@ TEST(WinTools, RegFailuresCarryTheTrimmedOutput) {
     } catch (const BackendError& e) {
       EXPECT_EQ(std::string(e.what()), "reg export failed: " + c.tail);
     }
-    try {
-      b.import_file(file, [](const std::string&) { return true; });
-      ADD_FAILURE() << "no error for " << c.out;
-    } catch (const BackendError& e) {
-      EXPECT_EQ(std::string(e.what()), "reg import failed: " + c.tail);
-    }
-  }
-}
-
-// reg.exe is given a copy made from the lines read, never the file itself:
-// a new file beside it, which nobody may change or remove while reg.exe
-// reads it, and which is gone afterwards, also when reg.exe fails.
-TEST(WinTools, ImportGivesRegAHeldCopyOfWhatWasRead) {
-  test::TempDir tmp;
-  const fs::path file = tmp.path() / "key_x.reg";
-  // Line feeds alone, which reg.exe never writes: the copy ends its lines
-  // with CR LF, so that no reader can split them in another place.
-  std::ofstream(file, std::ios::binary) << utf16le_file(
-      L"Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"v\"=\"x\"\n");
-  const std::string original = read_bytes(file);
-  for (std::int64_t code : {0, 1}) {
-    SCOPED_TRACE(code);
-    std::vector<std::string> argv;
-    std::string copied;
-    DWORD write_error = 0, delete_error = 0;
-    WinBackendOptions opt;
-    opt.start = [&](const Command& c, double) {
-      argv = c.argv();
-      const fs::path copy = win::widen(argv.at(2));
-      copied = read_bytes(copy);
-      HANDLE h = CreateFileW(copy.c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        write_error = GetLastError();
-      } else {
-        CloseHandle(h);
-      }
-      if (!DeleteFileW(copy.c_str())) delete_error = GetLastError();
-      CmdResult r;
-      r.code = code;
-      return r;
-    };
-    WinBackend b(opt);
-    const auto any = [](const std::string&) { return true; };
-    if (code == 0) {
-      b.import_file(file, any);
-    } else {
-      EXPECT_THROW(b.import_file(file, any), BackendError);
-    }
-    ASSERT_EQ(argv.size(), 4u);
-    EXPECT_EQ(argv[0], opt.reg_exe);
-    EXPECT_EQ(argv[1], "import");
-    EXPECT_EQ(argv[3], "/reg:64");
-    const fs::path copy = win::widen(argv[2]);
-    EXPECT_EQ(copy.parent_path(), file.parent_path());
-    EXPECT_TRUE(std::regex_match(win::narrow(copy.filename().wstring()),
-                                 std::regex("import_[0-9a-f]{32}\\.reg")))
-        << argv[2];
-    EXPECT_EQ(copied, utf16le_file(L"Windows Registry Editor Version 5.00\r\n"
-                                   L"[HKEY_CURRENT_USER\\A]\r\n\"v\"=\"x\"\r\n"));
-    EXPECT_EQ(write_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(delete_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_FALSE(fs::exists(copy));
-    EXPECT_EQ(read_bytes(file), original);
   }
 }
 

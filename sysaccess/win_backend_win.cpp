@@ -471,91 +471,7 @@ void WinBackend::export_key(const std::string& path, const std::filesystem::path
   if (r.code != 0) throw BackendError("reg export failed: " + strip_ascii_space(r.out));
 }
 
-namespace {
-
-// A file handle, closed by the destructor.
-struct FileHandle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  FileHandle() = default;
-  explicit FileHandle(HANDLE handle) : h(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { close(); }
-  void close() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    h = INVALID_HANDLE_VALUE;
-  }
-};
-
-// The copy that reg.exe imports: a new file of its own beside the checked
-// one, held open for the import without write or delete sharing, and
-// removed at the end. Whoever may write to the folder can neither have put
-// a file or link there beforehand (the name is fresh and must not exist
-// yet) nor change the copy while reg.exe reads it; it is read back through
-// the held handle, so that what lies there is known to be what was written.
-class ImportCopy {
- public:
-  ImportCopy(const std::filesystem::path& beside, const std::string& bytes) {
-    std::string id = random_uuid();
-    std::erase(id, '-');
-    path_ = beside.parent_path() / ("import_" + id + ".reg");
-    {
-      FileHandle out(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (out.h == INVALID_HANDLE_VALUE) fail("Cannot write");
-      remover_.path = path_;
-      DWORD n = 0;
-      if (!WriteFile(out.h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) ||
-          n != bytes.size()) {
-        fail("Cannot write");
-      }
-    }
-    held_.h = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (held_.h == INVALID_HANDLE_VALUE) fail("Cannot reopen");
-    std::string back(bytes.size() + 1, '\0');
-    DWORD n = 0;
-    if (!ReadFile(held_.h, back.data(), static_cast<DWORD>(back.size()), &n, nullptr)) {
-      fail("Cannot read back");
-    }
-    back.resize(n);
-    if (back != bytes) {
-      throw BackendError("The copy " + path_to_utf8(path_) +
-                         " of a checked key export changed before its import; nothing was "
-                         "imported.");
-    }
-  }
-  ImportCopy(const ImportCopy&) = delete;
-  ImportCopy& operator=(const ImportCopy&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  [[noreturn]] void fail(const std::string& what) const {
-    const DWORD err = GetLastError();
-    throw BackendError(what + " the copy " + path_to_utf8(path_) +
-                       " of a checked key export: " + win::error_text(err));
-  }
-
-  // Removes the copy once it is made. Members end in reverse order, also
-  // when the constructor fails: the held handle closes first.
-  struct Remover {
-    std::filesystem::path path;
-    Remover() = default;
-    Remover(const Remover&) = delete;
-    Remover& operator=(const Remover&) = delete;
-    ~Remover() {
-      if (!path.empty()) DeleteFileW(path.c_str());
-    }
-  };
-
-  std::filesystem::path path_;
-  Remover remover_;
-  FileHandle held_;
-};
-
-}  // namespace
-
-void WinBackend::import_file(const std::filesystem::path& file, const KeyFilter& allowed) {
+RegExport WinBackend::_read_import(const std::filesystem::path& file, const KeyFilter& allowed) {
   const std::string shown = path_to_utf8(file);
   RegExport exp;
   {
@@ -569,14 +485,33 @@ void WinBackend::import_file(const std::filesystem::path& file, const KeyFilter&
     }
   }
   for (const auto& key : exp.keys) {
-    if (!allowed(key)) {
-      throw ImportRefused("The key export " + shown + " holds a key that may not be imported", key);
+    if (!allowed(key.path)) {
+      throw ImportRefused("The key export " + shown + " holds a key that may not be imported",
+                          key.path);
     }
   }
-  const ImportCopy copy(file, reg_export_bytes(exp));
-  CmdResult r =
-      run(Command::list({opt_.reg_exe, "import", win::narrow(copy.path().wstring()), "/reg:64"}));
-  if (r.code != 0) throw BackendError("reg import failed: " + strip_ascii_space(r.out));
+  return exp;
+}
+
+void WinBackend::check_import(const std::filesystem::path& file, const KeyFilter& allowed) {
+  _read_import(file, allowed);
+}
+
+void WinBackend::import_file(const std::filesystem::path& file, const KeyFilter& allowed) {
+  // Read once, into memory: what is written below is what was checked,
+  // whatever happens to the file or its folder from here on.
+  const RegExport exp = _read_import(file, allowed);
+  for (const auto& key : exp.keys) {
+    try {
+      const Key k = _open(key.path, true, true);
+      for (const auto& v : key.values) {
+        const long r = opt_.reg.set(k.get(), v.name, v.type, v.data);
+        if (r != ERROR_SUCCESS) fail(r, "Cannot write " + key.path + "\\" + v.name);
+      }
+    } catch (const std::system_error& e) {
+      throw BackendError(std::string("reg import failed: ") + e.what());
+    }
+  }
 }
 
 std::set<std::string> WinBackend::appx_names(bool refresh) {

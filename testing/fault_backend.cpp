@@ -74,6 +74,10 @@ void FaultBackend::import_file(const std::filesystem::path& file, const KeyFilte
   hit("import_file");
   inner_->import_file(file, allowed);
 }
+void FaultBackend::check_import(const std::filesystem::path& file, const KeyFilter& allowed) {
+  hit("check_import");
+  inner_->check_import(file, allowed);
+}
 CmdResult FaultBackend::run(const Command& cmd, double timeout) {
   hit("run");
   return inner_->run(cmd, timeout);

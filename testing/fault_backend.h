@@ -47,6 +47,7 @@ class FaultBackend : public Backend {
   std::vector<std::string> subkeys(const std::string& path) override;
   void export_key(const std::string& path, const std::filesystem::path& file) override;
   void import_file(const std::filesystem::path& file, const KeyFilter& allowed) override;
+  void check_import(const std::filesystem::path& file, const KeyFilter& allowed) override;
   CmdResult run(const Command& cmd, double timeout = DEFAULT_TIMEOUT) override;
   CmdResult ps(const std::string& script, double timeout = DEFAULT_TIMEOUT) override;
   std::set<std::string> appx_names(bool refresh = false) override;

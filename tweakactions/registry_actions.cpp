@@ -341,7 +341,31 @@ Record RegDelKey::backup(Backend& b, const MachineFacts&) const {
   return r;
 }
 
-void RegDelKey::apply(Backend& b, const MachineFacts&, Record&) const { b.key_delete_tree(path); }
+namespace {
+
+// Every key of a RegDelKey export must lie in the tree the action deletes.
+KeyFilter in_tree(const std::string& top) {
+  return [top](const std::string& key) { return detail::is_key_prefix(top, key); };
+}
+
+}  // namespace
+
+void RegDelKey::apply(Backend& b, const MachineFacts&, Record& bk) const {
+  // The fresh export is read now with the reader that undo takes it back
+  // with: a key whose export undo would refuse is not deleted at all.
+  if (bk.is_object() && bk.contains("existed") && bk["existed"] == true) {
+    if (!bk.contains("file") || !bk["file"].is_string()) {
+      throw BackendError(path + " was not deleted: its backup names no export file.");
+    }
+    try {
+      b.check_import(path_from_utf8(bk["file"].get<std::string>()), in_tree(path));
+    } catch (const ImportRefused& e) {
+      throw BackendError(path + " was not deleted, since undo could not put its export back: " +
+                         e.what() + (e.key() ? " (" + detail::quoted(*e.key()) + ")." : "."));
+    }
+  }
+  b.key_delete_tree(path);
+}
 
 namespace {
 
@@ -376,7 +400,7 @@ void RegDelKey::revert(Backend& b, const MachineFacts&, const Record& bk) const 
   // imported (as administrator, on the real PC) only when every key in it
   // lies in the tree this action deleted.
   try {
-    b.import_file(file, [&](const std::string& key) { return detail::is_key_prefix(path, key); });
+    b.import_file(file, in_tree(path));
   } catch (const ImportRefused& e) {
     if (e.key()) {
       refuse_undo("the key export " + file_text + " holds the key " + detail::quoted(*e.key()) +

@@ -111,6 +111,10 @@ class RegDelKey : public Action {
   Check check(Backend& b, const MachineFacts& ctx) const override;
   // Exports the key when it exists; the export's BackendError passes up.
   Record backup(Backend& b, const MachineFacts& ctx) const override;
+  // Deletes the tree, once the backend has read the record's export as
+  // revert will import it (check_import, every key within `path`). An
+  // export that would not be taken back throws BackendError "<path> was not
+  // deleted, ..." with the reason, and the key stays.
   void apply(Backend& b, const MachineFacts& ctx, Record& bk) const override;
   // Imports the exported file when it still exists. Refuses ("Not undone:
   // ...", importing nothing) a record with members other than "existed" and

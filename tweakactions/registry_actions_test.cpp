@@ -285,6 +285,58 @@ TEST(RegDelKey, FailedExportFailsTheBackupAndTheKeyStays) {
   EXPECT_EQ(d.check(b, kCtx), Check::NotApplied);
 }
 
+// The key goes only when its fresh export reads as one that undo takes
+// back: an export that the reader refuses, or that names a key outside the
+// tree, or that is gone, leaves the key where it is, and the error says why.
+TEST(RegDelKey, KeyWhoseExportWouldNotComeBackIsNotDeleted) {
+  const std::string key = R"(HKCU\Software\Kept)";
+  const struct Case {
+    const char* what;
+    std::string content;  // what the export holds by the time apply runs; "" removes it
+    const char* reason;
+  } cases[] = {
+      {"no snapshot", "\x01not json", "cannot be read as one"},
+      {"another tree",
+       R"({"hkcu\\software\\other":{"path":"HKCU\\Software\\Other","values":{}}})",
+       R"("hkcu\\software\\other")"},
+      {"removed", "", "cannot be read as one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir tmp;
+    SimBackend b;
+    b.reg_set(key, "A", std::string("x"), REG_SZ_T);
+    const Json before = registry_state(b);
+    RegDelKey d(key);
+    Record bk = d.backup(b, kCtx);
+    const auto file = path_from_utf8(bk["file"].get<std::string>());
+    if (std::string(c.content).empty()) {
+      std::filesystem::remove(file);
+    } else {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+    }
+    try {
+      d.apply(b, kCtx, bk);
+      ADD_FAILURE() << "deleted";
+    } catch (const BackendError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind(key + " was not deleted, since undo could not put its export back: ", 0),
+                0u)
+          << what;
+      EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+    }
+    EXPECT_EQ(registry_state(b), before);
+  }
+  // The genuine export, read the same way, lets the key go.
+  test::TempDir tmp;
+  SimBackend b;
+  b.reg_set(key, "A", std::string("x"), REG_SZ_T);
+  RegDelKey d(key);
+  Record bk = d.backup(b, kCtx);
+  d.apply(b, kCtx, bk);
+  EXPECT_FALSE(b.key_exists(key));
+}
+
 TEST(RegDelKey, MissingKeyWritesNoFile) {
   test::TempDir tmp;
   SimBackend b;

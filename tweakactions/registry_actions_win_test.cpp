@@ -1,7 +1,8 @@
 // The key export and its undo against the real registry and the real reg.exe
-// (under Wine here): a genuine export comes back byte for byte, and a planted
-// one imports nothing, also where reg.exe reads a file differently from the
-// check.
+// export (under Wine here): a genuine export comes back byte for byte, a
+// planted one imports nothing, also one that reg.exe would read differently
+// from the check or that is swapped after it, and a key whose export could
+// not come back is not deleted.
 
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 
 #include "sysaccess/text_util.h"
 #include "sysaccess/win_backend.h"
+#include "sysaccess/win_process.h"
 #include "sysaccess/win_util.h"
 #include "testing/temp_dir.h"
 #include "tweakactions/registry_actions.h"
@@ -137,14 +139,18 @@ class WinKeyExport : public ::testing::Test {
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, sub_.c_str(), 0, nullptr, 0,
                               KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &k, nullptr),
               ERROR_SUCCESS);
-    const std::string sz = utf16le(u"a \"quoted\" \\ text\twith a tab, \u00e9 \u20ac") + '\0' + '\0';
+    const std::string sz =
+        utf16le(u"a \"quoted\" \\ text\twith a tab, \u00e9 \u20ac") + '\0' + '\0';
     set_raw(k, L"sz", REG_SZ, sz);
     set_raw(k, L"", REG_SZ, utf16le(u"default") + std::string(2, '\0'));
     set_raw(k, L"empty sz", REG_SZ, std::string(2, '\0'));
+    // reg.exe writes control characters inside quotes raw.
+    set_raw(k, L"controls \u0001\u001b\u0080", REG_SZ,
+            utf16le(u"\u0001 \u001b[31m \u0080 \u009f \u007f") + std::string(2, '\0'));
     set_raw(k, L"name \"with\" = \\ and \u00fc", REG_DWORD, std::string("\x01\x00\x00\x00", 4));
     set_raw(k, L"expand", REG_EXPAND_SZ, utf16le(u"%SystemRoot%\\x") + std::string(2, '\0'));
-    set_raw(k, L"multi", REG_MULTI_SZ, utf16le(u"one") + std::string(2, '\0') + utf16le(u"two") +
-                                           std::string(4, '\0'));
+    set_raw(k, L"multi", REG_MULTI_SZ,
+            utf16le(u"one") + std::string(2, '\0') + utf16le(u"two") + std::string(4, '\0'));
     set_raw(k, L"dword", REG_DWORD, std::string("\xEF\xBE\xAD\xDE", 4));
     set_raw(k, L"big endian", REG_DWORD_BIG_ENDIAN, std::string("\xDE\xAD\xBE\xEF", 4));
     set_raw(k, L"qword", REG_QWORD, std::string("\xEF\xCD\xAB\x89\x67\x45\x23\x01", 8));
@@ -182,8 +188,9 @@ class WinKeyExport : public ::testing::Test {
   WinBackend b_;
 };
 
-// The genuine path: the whole tree comes back byte for byte, and the copy
-// that was imported is gone again.
+// The genuine path: the whole tree, control characters in texts and names
+// included, is deleted and comes back byte for byte, and nothing is left
+// beside the export.
 TEST_F(WinKeyExport, GenuineExportComesBackByteForByte) {
   test::TempDir tmp;
   RegDelKey d(path_);
@@ -206,7 +213,7 @@ TEST_F(WinKeyExport, PlantedExportsImportNothing) {
       u"\"VantrelPlanted\"=\"C:\\\\planted.exe\"\r\n";
   const struct Case {
     const char* what;
-    std::string tail;   // added to the genuine export
+    std::string tail;    // added to the genuine export
     bool reg_reads_run;  // reg.exe, given the file itself, writes the Run value
     const char* message;
   } cases[] = {
@@ -222,8 +229,7 @@ TEST_F(WinKeyExport, PlantedExportsImportNothing) {
        "cannot be read as a key export"},
       {"a Run section", utf16le(run_section), true, "which is not"},
       {"blanks beyond the bound of outside files",
-       utf16le(std::u16string(8u << 20, u' ') + u"\r\n"), false,
-       "cannot be read as a key export"},
+       utf16le(std::u16string(8u << 20, u' ') + u"\r\n"), false, "cannot be read as a key export"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,8 +242,8 @@ TEST_F(WinKeyExport, PlantedExportsImportNothing) {
     if (c.reg_reads_run) {
       // reg.exe itself imports what the file holds after the planted part,
       // so the file is a real threat and not one that reg.exe refuses anyway.
-      const CmdResult r = b_.run(Command::list({system_tool("reg.exe"), "import",
-                                                win::narrow(file.wstring()), "/reg:64"}));
+      const CmdResult r = b_.run(Command::list(
+          {system_tool("reg.exe"), "import", win::narrow(file.wstring()), "/reg:64"}));
       EXPECT_EQ(r.code, 0) << r.out;
       EXPECT_TRUE(planted_run_value());
       remove_planted_run_value();
@@ -248,8 +254,7 @@ TEST_F(WinKeyExport, PlantedExportsImportNothing) {
       ADD_FAILURE() << "imported";
     } catch (const BackendError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("nothing was imported"), std::string::npos)
-          << e.what();
+      EXPECT_NE(std::string(e.what()).find("nothing was imported"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(planted_run_value());
     EXPECT_FALSE(b_.key_exists(path_));
@@ -260,6 +265,97 @@ TEST_F(WinKeyExport, PlantedExportsImportNothing) {
     }
     EXPECT_EQ(files, 1u);
   }
+}
+
+// Someone who can write to the data folder swaps the backups folder after
+// the check, so that any later open of an export by name finds a planted
+// one. The import opens nothing again and starts no program: the tree comes
+// back as it was and the Run key gains nothing.
+TEST_F(WinKeyExport, BackupsSwappedAfterTheCheckChangeNothing) {
+  RegDelKey d(path_);
+  Record bk;
+  const fs::path file = export_and_delete(d, bk);
+  const fs::path folder = file.parent_path();
+  const fs::path moved =
+      folder.parent_path() / ("backups.moved." + std::to_string(GetCurrentProcessId()));
+  const std::string planted =
+      "\xFF\xFE" +
+      utf16le(
+          u"Windows Registry Editor Version 5.00\r\n\r\n"
+          u"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"
+          u"\"VantrelPlanted\"=\"C:\\\\planted.exe\"\r\n");
+  bool swapped = false;
+  // The planted export under the name of the export and of every file of
+  // that folder that a started program is handed.
+  const auto swap = [&](const std::vector<std::string>& args) {
+    if (swapped) return;
+    swapped = true;
+    fs::rename(folder, moved);
+    fs::create_directory(folder);
+    write_bytes(folder / file.filename(), planted);
+    for (const auto& a : args) {
+      const fs::path named = win::widen(a);
+      std::error_code ec;
+      if (named.has_parent_path() && fs::equivalent(named.parent_path(), folder, ec)) {
+        write_bytes(named, planted);
+      }
+    }
+  };
+  struct PutBack {
+    fs::path folder, moved;
+    ~PutBack() {
+      std::error_code ec;
+      if (!fs::exists(moved, ec)) return;
+      fs::remove_all(folder, ec);
+      fs::rename(moved, folder, ec);
+    }
+  } put_back{folder, moved};
+
+  std::vector<std::string> started;
+  WinBackendOptions opt;
+  opt.start = [&, tools = opt.tools](const Command& c, double timeout) {
+    started.push_back(c.joined());
+    swap(c.argv());
+    return win::run_process(c, timeout, tools);
+  };
+  const auto create = opt.reg.create;
+  opt.reg.create = [&, create](RegCalls::Key root, const std::string& sub, std::uint32_t access,
+                               RegCalls::Key* out) {
+    swap({});
+    return create(root, sub, access, out);
+  };
+  WinBackend b(opt);
+  d.revert(b, kCtx, bk);
+  EXPECT_TRUE(swapped);
+  EXPECT_TRUE(started.empty()) << started.front();
+  EXPECT_FALSE(planted_run_value());
+  EXPECT_EQ(tree(sub_), before_);
+}
+
+// Texts that reg.exe writes but that no reader can take back exactly (here
+// a lone UTF-16 surrogate, which has no UTF-8 form): the apply refuses to
+// delete the key, names the reason, and the tree stays as it was.
+TEST_F(WinKeyExport, KeyWhoseExportCannotBeReadIsNotDeleted) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, sub_.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &k),
+            ERROR_SUCCESS);
+  set_raw(k, L"lone surrogate", REG_SZ,
+          utf16le(u"a") + std::string("\x00\xD8", 2) + std::string(2, '\0'));
+  RegCloseKey(k);
+  const RawTree before = tree(sub_);
+  RegDelKey d(path_);
+  Record bk = d.backup(b_, kCtx);
+  try {
+    d.apply(b_, kCtx, bk);
+    ADD_FAILURE() << "deleted";
+  } catch (const BackendError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.rfind(path_ + " was not deleted, since undo could not put its export back: ", 0),
+              0u)
+        << what;
+    EXPECT_NE(what.find("UTF-16"), std::string::npos) << what;
+  }
+  EXPECT_EQ(tree(sub_), before);
 }
 
 }  // namespace
