@@ -133,15 +133,13 @@ std::filesystem::path data_dir(bool simulated) {
 
 bool same_folder_resolved(const std::filesystem::path& a, const std::filesystem::path& b) {
   namespace fs = std::filesystem;
-  // Where both exist the file system says it, through every link, junction,
-  // short name and letter case.
-  std::error_code ea, eb;
-  if (fs::exists(a, ea) && fs::exists(b, eb)) {
-    std::error_code ec;
-    const bool same = fs::equivalent(a, b, ec);
-    if (!ec) return same;
-  }
-  // Otherwise by their resolved names; Windows does not tell letter case apart.
+  // Where both exist the file system can tell, through every link, junction,
+  // short name and letter case; its "no" is not taken as the last word,
+  // since the C runtime's file identity under Windows can differ for two
+  // spellings of one folder (a trailing "/", for one).
+  std::error_code ea, eb, ec;
+  if (fs::exists(a, ea) && fs::exists(b, eb) && fs::equivalent(a, b, ec) && !ec) return true;
+  // Else by their resolved names; Windows does not tell letter case apart.
   const fs::path ca = fs::weakly_canonical(fs::absolute(a)).lexically_normal();
   const fs::path cb = fs::weakly_canonical(fs::absolute(b)).lexically_normal();
   std::string sa = path_to_utf8(ca), sb = path_to_utf8(cb);

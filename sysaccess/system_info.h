@@ -70,9 +70,10 @@ MachineFacts system_info(Backend& b);
 // system_error when a folder cannot be made.
 std::filesystem::path data_dir(bool simulated);
 
-// Whether `a` and `b` name the same folder once resolved: the file system's
-// answer where both exist (through links, junctions and short names), else
-// their resolved absolute names, compared without letter case on Windows.
+// Whether `a` and `b` name the same folder once resolved: so where the file
+// system says they are one (both exist; through links, junctions and short
+// names), or where their resolved absolute names are equal, compared without
+// letter case on Windows.
 bool same_folder_resolved(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The message that refuses a run on the simulated PC whose data folder under
