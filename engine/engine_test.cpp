@@ -97,6 +97,65 @@ TEST(EngineLog, OutsideTextStaysOnePrintableLine) {
   EXPECT_EQ(test::slurp(e.log_file), file);
 }
 
+#ifndef _WIN32
+// Off Windows the data folder lies in the shared temporary folder. A link in
+// place of one of its files (the day's log, a session, a session's
+// temporary), pointing at a file of the user's, is never written through nor
+// read: the line still reaches the sink, the planted session is neither
+// listed nor undone, an apply whose temporary is a link fails and is rolled
+// back, and the file pointed at stays as it was. Without the links the same
+// engine logs and records as ever.
+TEST(EngineFiles, PlantedLinksInTheDataFolderAreNeverFollowed) {
+  namespace fs = std::filesystem;
+  test::TempDir tmp;
+  FakeClock clock(2026, 3, 9, 12, 0, 0);
+  auto mem = std::make_unique<test::MemBackend>();
+  test::MemBackend& pc = *mem;
+  const std::string key = R"(HKCU\Software\VantrelTest)";
+  Engine e({{.id = "a", .cat = "c", .name = "A", .desc = "", .actions = {test::set_value(key, "A", 1)}}},
+           std::move(mem), clock.fn());
+  const fs::path victim = tmp.path() / "bashrc";
+  const std::string planted_session =
+      R"({"session": "20991231_235959", "items": [{"id": "a", "backups": [{"old": 9, "type": 4}]}]})";
+  test::write_file(victim, planted_session);
+  const fs::path undo = tmp.data() / "undo";
+
+  fs::create_symlink(victim, e.log_file);
+  std::vector<std::string> seen;
+  e.log("hello", [&](const std::string& l) { seen.push_back(l); });
+  EXPECT_EQ(seen, std::vector<std::string>{"12:00:00  hello"});
+
+  const fs::path planted = undo / "session_20991231_235959.json";
+  fs::create_symlink(victim, planted);
+  EXPECT_TRUE(e.sessions().empty());
+  EXPECT_TRUE(e.read_sessions().empty());
+  EXPECT_THROW(e.newest_session(), UnreadableNewestSession);
+  EXPECT_THROW(e.undo_session(planted, {}), std::runtime_error);
+  EXPECT_EQ(e.undo_tweaks({"a"}), 0);
+  EXPECT_FALSE(pc.reg_get(key, "A"));  // the planted backup was not written
+  fs::remove(planted);
+
+  fs::create_symlink(victim, undo / "session_20260309_120000.json.tmp");
+  const ApplyResult r = e.apply({e.by_id.at("a")});
+  EXPECT_TRUE(r.ok.empty());
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_FALSE(pc.reg_get(key, "A"));  // rolled back
+  EXPECT_EQ(test::slurp(victim), planted_session);
+  EXPECT_TRUE(fs::is_symlink(e.log_file));
+
+  // The genuine files.
+  fs::remove(e.log_file);
+  fs::remove(undo / "session_20260309_120000.json.tmp");
+  clock.set(2026, 3, 9, 12, 0, 1);
+  const ApplyResult ok = e.apply({e.by_id.at("a")});
+  EXPECT_EQ(ok.ok, std::vector<std::string>{"a"});
+  ASSERT_EQ(e.sessions().size(), 1u);
+  EXPECT_EQ(test::slurp(e.log_file), "12:00:01  OK    A\n");
+  EXPECT_EQ(e.undo_tweaks({"a"}), 1);
+  EXPECT_FALSE(pc.reg_get(key, "A"));
+}
+#endif
+
 TEST(EnginePreview, LinesByStatus) {
   test::TempDir tmp;
   std::vector<std::string> j;
