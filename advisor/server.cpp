@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "advisor/loose_json.h"
+#include "sysaccess/data_file.h"
+#include "sysaccess/json_reader.h"
 #include "sysaccess/system_info.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
@@ -18,9 +20,8 @@ const char* const DEFAULT_SERVER = VANTREL_DEFAULT_SERVER;
 
 std::string server_url_from(const std::filesystem::path& settings) {
   try {
-    std::ifstream in(settings, std::ios::binary);
-    if (!in) return DEFAULT_SERVER;
-    std::string text = read_json_text(in);
+    // As any file of the data folder: never through a link in its place.
+    std::string text = read_data_file(settings, JSON_MAX_BYTES + 1);
     // A byte-order mark makes the file no JSON text (the reader would skip it).
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) return DEFAULT_SERVER;
     auto doc = try_parse_json(text);

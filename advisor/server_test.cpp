@@ -53,6 +53,27 @@ TEST(ServerUrl, SettingsFileTable) {
   EXPECT_NE(def.back(), '/');
 }
 
+// Only the real PC's server client asks for the server, so the settings
+// come from the real PC's folder; on Windows the simulated PC's folder, in
+// the user's own temporary folder, is no place to take a server from. Off
+// Windows the one data folder lies in the shared temporary folder, and a
+// settings file that is a link (planted to send the questions elsewhere, or
+// to read a file of the user's) counts as none.
+TEST(ServerUrl, TheSettingsComeFromTheRealPcsOwnFile) {
+  test::TempDir tmp(/*real_pc_apart=*/true);
+  write(tmp.data() / "settings.json", R"({"LicServer": "https://simulated.example.com"})");
+  // The same file off Windows.
+  write(tmp.real_data() / "settings.json", R"({"LicServer": "https://real.example.com"})");
+  EXPECT_EQ(server_url(), "https://real.example.com");
+#ifndef _WIN32
+  const auto planted = tmp.path() / "planted.json";
+  write(planted, R"({"LicServer": "https://planted.example.com"})");
+  std::filesystem::remove(tmp.data() / "settings.json");
+  std::filesystem::create_symlink(planted, tmp.data() / "settings.json");
+  EXPECT_EQ(server_url(), DEFAULT_SERVER);
+#endif
+}
+
 // The settings file is read afresh for every request: a hand-made one of a
 // megabyte costs about as little as a small one, and one past the reader's
 // bound counts as no JSON.

@@ -12,6 +12,7 @@
 
 #include "engine/engine_platform.h"
 #include "engine/preview_value.h"
+#include "sysaccess/data_file.h"
 #include "sysaccess/json_reader.h"
 #include "sysaccess/text_util.h"
 #include "sysaccess/version.h"
@@ -31,11 +32,20 @@ std::string read_file(const std::filesystem::path& file) {
   return text;
 }
 
+// The same for a file of the data folder, never through a link in its place.
+std::string read_data_json(const std::filesystem::path& file) {
+  try {
+    return read_data_file(file, JSON_MAX_BYTES + 1);
+  } catch (const std::exception&) {
+    std::throw_with_nested(std::runtime_error("Cannot read " + path_to_utf8(file)));
+  }
+}
+
 // The session `file` holds, for a listing; none when the file cannot be
 // read or holds no session.
 std::optional<SessionFile> read_listed(const std::filesystem::path& file) {
   try {
-    return SessionFile::listed(file, read_file(file));
+    return SessionFile::listed(file, read_data_json(file));
   } catch (...) {
     return std::nullopt;
   }
@@ -53,6 +63,16 @@ std::string unreadable_newest(const std::filesystem::path& file) {
   // of its own on the console.
   return "The newest undo session " + printable(path_to_utf8(file)) +
          " cannot be read. Nothing was undone.";
+}
+
+// Writes `text` into a file of the data folder in text mode (CR LF line
+// ends on Windows), replacing it, never through a link in its place.
+void write_data_text(const std::filesystem::path& file, const std::string& text) {
+  try {
+    write_data_file(file, text, DataWrite::replace, /*text=*/true);
+  } catch (const std::exception&) {
+    std::throw_with_nested(std::runtime_error("Cannot write " + path_to_utf8(file)));
+  }
 }
 
 // Writes `text` in text mode (CR LF line ends on Windows), replacing the file.
@@ -106,8 +126,7 @@ void Engine::log(const std::string& msg, const Sink& sink) const {
     try {
       // One write per line, so that lines of other processes appending to the
       // same file do not interleave with it.
-      std::ofstream out(log_file, std::ios::out | std::ios::app);
-      if (out) out << line + '\n' << std::flush;
+      write_data_file(log_file, line + '\n', DataWrite::append, /*text=*/true);
     } catch (...) {
       // A log file that cannot be written must not cost the user the line.
     }
@@ -182,7 +201,7 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
   // The claim holds this run's record without items from the start: should
   // the process die before its first tweak, what stays is a session with
   // nothing to undo, not a file that reads as broken.
-  write_text(path, session_text(session));
+  write_data_text(path, session_text(session));
 
   ApplyResult r;
   r.session_file = path_to_utf8(path);
@@ -281,7 +300,7 @@ ApplyResult Engine::apply(const std::vector<const Tweak*>& list, const Sink& sin
 void Engine::_save(const std::filesystem::path& path, const Json& session) {
   std::filesystem::path tmp = path;
   tmp += ".tmp";
-  write_text(tmp, session_text(session));
+  write_data_text(tmp, session_text(session));
   std::filesystem::rename(tmp, path);
 }
 
@@ -327,7 +346,7 @@ std::vector<Json> Engine::sessions() const {
   std::vector<Json> out;
   for (const auto& file : session_files()) {
     try {
-      Json record = parse_json(read_file(file));
+      Json record = parse_json(read_data_json(file));
       if (!record.is_object()) continue;
       if (foreign(written_on_simulated_pc(record), *b)) continue;
       record["_file"] = path_to_utf8(file);
@@ -344,13 +363,21 @@ std::optional<SessionFile> Engine::newest_session() const {
     // Valid JSON is not yet a session: one without its list of items, or
     // with an item undo cannot act on, is as unreadable as broken text. It
     // is read whole, as undo will read it, to be checked the same way.
-    std::optional<SessionFile> newest;
+    Json record;
     try {
-      newest = SessionFile::for_undo(file, read_file(file));
+      record = parse_json(read_data_json(file));
     } catch (...) {
       throw UnreadableNewestSession(unreadable_newest(file));
     }
-    if (foreign(*newest, *b)) continue;  // not listed either
+    // A file of the other kind of PC is passed over whatever its shape, as
+    // the listing passes over it: it is no session of this PC at all.
+    if (foreign(written_on_simulated_pc(record), *b)) continue;
+    std::optional<SessionFile> newest;
+    try {
+      newest = SessionFile::for_undo_parsed(file, std::move(record));
+    } catch (const MalformedSession&) {
+      throw UnreadableNewestSession(unreadable_newest(file));
+    }
     try {
       newest->plan_undo({}, by_id);
     } catch (const MalformedSession&) {
@@ -364,7 +391,7 @@ std::optional<SessionFile> Engine::newest_session() const {
 int Engine::undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids,
                          const Sink& sink) {
   writable_data_dir();
-  const std::string text = read_file(file);
+  const std::string text = read_data_json(file);
   // A claim whose run ended before it was written: nothing to undo.
   if (strip_ascii_space(text).empty()) return 0;
   SessionFile session = SessionFile::for_undo(file, text);

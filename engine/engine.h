@@ -117,11 +117,12 @@ class Engine {
   // all at once (the undo history).
   std::vector<SessionFile> read_sessions() const;
   // The newest session file as read, passing over those of the simulated PC
-  // on the real one; none when there is no such file. Throws
-  // UnreadableNewestSession "The newest undo session <file> cannot be read.
-  // Nothing was undone." (the name made printable) when that file is no
+  // on the real one whatever their shape; none when there is no such file.
+  // Throws UnreadableNewestSession "The newest undo session <file> cannot be
+  // read. Nothing was undone." (the name made printable) when that file is no
   // readable session: no JSON object, no list of items, or an item that undo
-  // could not act on.
+  // could not act on; and plan_undo's std::runtime_error "... is too large to
+  // be written back; nothing was undone." as it is.
   std::optional<SessionFile> newest_session() const;
 
   // Reverts the active items of one session file, newest first (only those of

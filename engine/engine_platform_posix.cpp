@@ -12,7 +12,9 @@
 namespace vantrel::engine_platform {
 
 bool create_new_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // The user's own, like every file of the data folder; O_EXCL already
+  // refuses a link in its place.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     throw std::filesystem::filesystem_error("cannot create", path,

@@ -4,6 +4,7 @@
 
 #include "engine/preview_value.h"
 #include "engine/test_support.h"
+#include "sysaccess/json_reader.h"
 #include "sysaccess/sim_backend.h"
 #include "testing/temp_dir.h"
 #include "tweakactions/registry_actions.h"
@@ -95,6 +96,184 @@ TEST(EngineLog, OutsideTextStaysOnePrintableLine) {
   }
   EXPECT_EQ(seen, want);
   EXPECT_EQ(test::slurp(e.log_file), file);
+}
+
+#ifndef _WIN32
+// Off Windows the data folder lies in the shared temporary folder. A link in
+// place of one of its files (the day's log, a session, a session's
+// temporary), pointing at a file of the user's, is never written through nor
+// read: the line still reaches the sink, the planted session is neither
+// listed nor undone, an apply whose temporary is a link fails and is rolled
+// back, and the file pointed at stays as it was. Without the links the same
+// engine logs and records as ever.
+TEST(EngineFiles, PlantedLinksInTheDataFolderAreNeverFollowed) {
+  namespace fs = std::filesystem;
+  test::TempDir tmp;
+  FakeClock clock(2026, 3, 9, 12, 0, 0);
+  auto mem = std::make_unique<test::MemBackend>();
+  test::MemBackend& pc = *mem;
+  const std::string key = R"(HKCU\Software\VantrelTest)";
+  Engine e({{.id = "a", .cat = "c", .name = "A", .desc = "", .actions = {test::set_value(key, "A", 1)}}},
+           std::move(mem), clock.fn());
+  const fs::path victim = tmp.path() / "bashrc";
+  const std::string planted_session =
+      R"({"session": "20991231_235959", "items": [{"id": "a", "backups": [{"old": 9, "type": 4}]}]})";
+  test::write_file(victim, planted_session);
+  const fs::path undo = tmp.data() / "undo";
+
+  fs::create_symlink(victim, e.log_file);
+  std::vector<std::string> seen;
+  e.log("hello", [&](const std::string& l) { seen.push_back(l); });
+  EXPECT_EQ(seen, std::vector<std::string>{"12:00:00  hello"});
+
+  const fs::path planted = undo / "session_20991231_235959.json";
+  fs::create_symlink(victim, planted);
+  EXPECT_TRUE(e.sessions().empty());
+  EXPECT_TRUE(e.read_sessions().empty());
+  EXPECT_THROW(e.newest_session(), UnreadableNewestSession);
+  EXPECT_THROW(e.undo_session(planted, {}), std::runtime_error);
+  EXPECT_EQ(e.undo_tweaks({"a"}), 0);
+  EXPECT_FALSE(pc.reg_get(key, "A"));  // the planted backup was not written
+  fs::remove(planted);
+
+  fs::create_symlink(victim, undo / "session_20260309_120000.json.tmp");
+  const ApplyResult r = e.apply({e.by_id.at("a")});
+  EXPECT_TRUE(r.ok.empty());
+  ASSERT_EQ(r.failed.size(), 1u);
+  EXPECT_FALSE(pc.reg_get(key, "A"));  // rolled back
+  EXPECT_EQ(test::slurp(victim), planted_session);
+  EXPECT_TRUE(fs::is_symlink(e.log_file));
+
+  // The genuine files.
+  fs::remove(e.log_file);
+  fs::remove(undo / "session_20260309_120000.json.tmp");
+  clock.set(2026, 3, 9, 12, 0, 1);
+  const ApplyResult ok = e.apply({e.by_id.at("a")});
+  EXPECT_EQ(ok.ok, std::vector<std::string>{"a"});
+  ASSERT_EQ(e.sessions().size(), 1u);
+  EXPECT_EQ(test::slurp(e.log_file), "12:00:01  OK    A\n");
+  EXPECT_EQ(e.undo_tweaks({"a"}), 1);
+  EXPECT_FALSE(pc.reg_get(key, "A"));
+}
+#endif
+
+// A run on the real PC and its sessions, beside files planted in its folder.
+struct RealPcSessions {
+  test::TempDir tmp;
+  FakeClock clock{2026, 3, 9, 10, 0, 0};
+  test::MemBackend* pc = nullptr;
+  std::unique_ptr<Engine> e;
+  static constexpr const char* K = R"(HKCU\Software\VantrelTest)";
+
+  RealPcSessions() {
+    auto mem = std::make_unique<test::MemBackend>(/*is_sim=*/false);
+    pc = mem.get();
+    e = std::make_unique<Engine>(
+        std::vector<Tweak>{{.id = "a", .cat = "c", .name = "A", .desc = "",
+                            .actions = {test::set_value(K, "A", 1)}}},
+        std::move(mem), clock.fn());
+  }
+  std::filesystem::path apply() {
+    const auto r = e->apply({e->by_id.at("a")});
+    clock.now.tm_sec += 1;
+    return path_from_utf8(*r.session_file);
+  }
+  std::filesystem::path plant(const std::string& name, const std::string& text) {
+    const auto file = tmp.data() / "undo" / name;
+    test::write_file(file, text);
+    return file;
+  }
+};
+
+// On the real PC a session of the simulated PC is no session at all: the
+// search for the newest passes over such files, whatever they hold, and
+// finds the newest real one behind them, which --undo-last then undoes.
+TEST(NewestSession, TheRealPcFindsItsNewestSessionBehindTheSimulatedPcsFiles) {
+  const std::vector<std::pair<const char*, std::string>> planted = {
+      {"a session of the simulated PC",
+       R"({"session": "s", "simulated": true, "items": [{"id": "a", "backups": [{"old": 9, "type": 4}]}]})"},
+      {"its items no list", R"({"session": "s", "simulated": true, "items": {"id": "a"}})"},
+      {"no items", R"({"session": "s", "simulated": true})"},
+      {"an item of no shape", R"({"simulated": true, "items": [1]})"},
+      {"an item without backups", R"({"simulated": true, "items": [{"id": "a"}]})"},
+  };
+  for (bool all_at_once : {false, true}) {
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+      const auto& [what, text] = planted[i];
+      SCOPED_TRACE(std::string(what) + (all_at_once ? ", among all" : ""));
+      RealPcSessions f;
+      const auto real = f.apply();
+      std::vector<std::filesystem::path> files;
+      if (all_at_once) {
+        for (std::size_t k = 0; k < planted.size(); ++k) {
+          files.push_back(f.plant("session_2099123" + std::to_string(k) + "_000000.json",
+                                  planted[k].second));
+        }
+      } else {
+        files.push_back(f.plant("session_20991231_235959.json", text));
+      }
+      std::optional<SessionFile> newest;
+      ASSERT_NO_THROW(newest = f.e->newest_session());
+      ASSERT_TRUE(newest);
+      EXPECT_EQ(newest->file(), real);
+      EXPECT_EQ(f.e->undo_session(newest->file(), {}), 1);
+      EXPECT_FALSE(f.pc->reg_get(f.K, "A"));
+      if (all_at_once) break;
+    }
+  }
+}
+
+// Only "simulated": true marks a session of the simulated PC. A real
+// session that says false, or holds the member in another form, is the real
+// PC's: listed, found as the newest, undone.
+TEST(NewestSession, OnlyTrueMarksASessionOfTheSimulatedPc) {
+  for (const char* mark : {"false", "\"true\"", "1", "null", "[true]"}) {
+    SCOPED_TRACE(mark);
+    RealPcSessions f;
+    const auto file = f.apply();
+    Json record = Json::parse(test::slurp(file));
+    ASSERT_FALSE(record.contains("simulated"));
+    record["simulated"] = Json::parse(mark);
+    test::write_file(file, record.dump());
+    ASSERT_EQ(f.e->sessions().size(), 1u);
+    EXPECT_EQ(f.e->read_sessions().size(), 1u);
+    const auto newest = f.e->newest_session();
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->file(), file);
+    EXPECT_EQ(f.e->undo_tweaks({"a"}), 1);
+    EXPECT_FALSE(f.pc->reg_get(f.K, "A"));
+  }
+}
+
+// What keeps the newest session from being undone is told as it is: one
+// that cannot be read says so, and one too large to be written back with
+// its marks says that, not that it cannot be read.
+TEST(NewestSession, ItsErrorsAreToldApart) {
+  RealPcSessions f;
+  f.apply();
+  const auto file = f.plant("session_20991231_235959.json", "{broken");
+  try {
+    f.e->newest_session();
+    ADD_FAILURE() << "not refused";
+  } catch (const UnreadableNewestSession& e) {
+    EXPECT_EQ(std::string(e.what()), "The newest undo session " + path_to_utf8(file) +
+                                         " cannot be read. Nothing was undone.");
+  }
+  Json big = Json::parse(R"({"session": "20991231_235959", "pad": "",
+                            "items": [{"id": "a", "reverted": false, "backups": [{"old": null, "type": 4}]}]})");
+  const std::size_t bare = big.dump().size();
+  big["pad"] = std::string(JSON_MAX_BYTES - bare - 10, 'x');
+  test::write_file(file, big.dump());
+  try {
+    f.e->newest_session();
+    ADD_FAILURE() << "not refused";
+  } catch (const UnreadableNewestSession& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Undo session " + path_to_utf8(file) +
+                                         " is too large to be written back; nothing was undone.");
+  }
+  EXPECT_TRUE(f.pc->reg_get(f.K, "A"));
 }
 
 TEST(EnginePreview, LinesByStatus) {

@@ -37,6 +37,9 @@ std::pair<bool, std::string> create_restore_point(Backend& b, const std::string&
     return {true, "simulated"};
   }
   std::optional<RegValue> old = b.reg_get(SR_FREQ_KEY, SR_FREQ_VALUE);
+  // Writing the value creates its key when Windows has none yet; a key made
+  // only for these few seconds must not stay behind.
+  const std::optional<std::string> made = first_missing(b, SR_FREQ_KEY);
 
   std::pair<bool, std::string> result;
   try {
@@ -84,6 +87,8 @@ std::pair<bool, std::string> create_restore_point(Backend& b, const std::string&
   try {
     if (!old) {
       b.reg_del_value(SR_FREQ_KEY, SR_FREQ_VALUE);
+      // Unless something else was written into it meanwhile.
+      if (made && b.key_exists(*made) && !b.tree_has_values(*made)) b.key_delete_tree(*made);
     } else {
       b.reg_set(SR_FREQ_KEY, SR_FREQ_VALUE, old->data, old->type);
     }

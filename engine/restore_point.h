@@ -44,7 +44,9 @@ inline constexpr const char* SR_FREQ_VALUE = "SystemRestorePointCreationFrequenc
 
 // Makes a restore point named `description` and reports (ok, message ready to
 // show). The simulated PC only records it. On a real PC the creation-frequency
-// value is held at 0 meanwhile and put back after in every outcome; an error
+// value is held at 0 meanwhile and put back after in every outcome, and the
+// key it lives in is deleted again when writing the value created it and
+// nothing else has been written into it since; an error
 // of the System Restore call falls back to PowerShell's Checkpoint-Computer.
 // Throws only when reading the creation-frequency value fails. A failure to
 // put it back does not change `ok`: when `put_back_error` is given it

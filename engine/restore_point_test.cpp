@@ -134,6 +134,53 @@ TEST(RestorePoint, EveryOutcomePutsTheFrequencyValueBack) {
   }
 }
 
+// The key of the creation-frequency value is Windows' own once it has one:
+// a key that only writing the value made goes again with the value, while a
+// key that was there, or that something else wrote into meanwhile, stays.
+TEST(RestorePoint, AKeyThatOnlyTheValueMadeGoesAgain) {
+  constexpr const char* kParent = R"(HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion)";
+  struct Case {
+    const char* what;
+    bool key_before;
+    std::optional<RegValue> other_before;  // another value in the key
+    bool written_meanwhile;               // another value appears during the call
+    bool key_after;
+  } cases[] = {
+      {"no key before", false, std::nullopt, false, false},
+      {"an empty key before", true, std::nullopt, false, true},
+      {"a key with other values", true, RegValue{std::uint64_t{3}, REG_DWORD_T}, false, true},
+      {"a value written meanwhile", false, std::nullopt, true, true},
+  };
+  for (bool accepted : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (accepted ? ", accepted" : ", fallback"));
+      auto sim = std::make_unique<SimBackend>();
+      SimBackend& reg = *sim;
+      reg.reg_set(kParent, "EditionID", std::string("Professional"), REG_SZ_T);
+      if (c.key_before) reg.key_create(SR_FREQ_KEY);
+      if (c.other_before) reg.reg_set(SR_FREQ_KEY, "RPSessionInterval", c.other_before->data,
+                                      c.other_before->type);
+      FaultBackend b(std::move(sim));
+      b.sim_answer = false;
+      b.ps_answer = CmdResult{0, ""};
+      const auto got = create_restore_point(b, "d", [&](const RPInfo&, SMStatus&) -> bool {
+        EXPECT_TRUE(reg.reg_get(SR_FREQ_KEY, SR_FREQ_VALUE));
+        if (c.written_meanwhile) {
+          reg.reg_set(SR_FREQ_KEY, "DisableSR", std::uint64_t{0}, REG_DWORD_T);
+        }
+        if (!accepted) throw std::runtime_error("no srclient.dll");
+        return true;
+      });
+      EXPECT_EQ(got, std::make_pair(true, std::string("Restore point created.")));
+      EXPECT_FALSE(reg.reg_get(SR_FREQ_KEY, SR_FREQ_VALUE));
+      EXPECT_EQ(reg.key_exists(SR_FREQ_KEY), c.key_after);
+      EXPECT_EQ(reg.reg_get(SR_FREQ_KEY, "RPSessionInterval"), c.other_before);
+      EXPECT_EQ(reg.reg_get(SR_FREQ_KEY, "DisableSR").has_value(), c.written_meanwhile);
+      EXPECT_TRUE(reg.reg_get(kParent, "EditionID"));
+    }
+  }
+}
+
 TEST(RestorePoint, FailingToPutTheValueBackIsToldNotThrown) {
   for (bool existed : {false, true}) {
     auto mem = std::make_unique<test::MemBackend>(false);

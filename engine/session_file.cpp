@@ -80,6 +80,10 @@ SessionFile SessionFile::for_undo(std::filesystem::path file, std::string_view t
     throw std::runtime_error("Undo session " + path_to_utf8(file) +
                              " is not valid JSON: " + e.what());
   }
+  return for_undo_parsed(std::move(file), std::move(record));
+}
+
+SessionFile SessionFile::for_undo_parsed(std::filesystem::path file, Json record) {
   SessionFile session(std::move(file), std::move(record), true);
   if (!session.has_items_) throw no_items(session.file_);
   return session;

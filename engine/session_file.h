@@ -82,6 +82,9 @@ class SessionFile {
   // throws std::runtime_error "Undo session <file> is not valid JSON: <why>"
   // and MalformedSession "Undo session <file> has no list of items".
   static SessionFile for_undo(std::filesystem::path file, std::string_view text);
+  // The same for a record already parsed from `file`: throws only the
+  // MalformedSession.
+  static SessionFile for_undo_parsed(std::filesystem::path file, Json record);
 
   const std::filesystem::path& file() const { return file_; }
   // The record as stored (with the marks made so far), of a file read for

@@ -24,7 +24,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::filesystem::path exe() { return test::beside_this_program(VANTREL_EXE_NAME); }
 
 TEST(AdviseEndToEnd, SimulatedPcGetsTheFixedAnswer) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   auto run = test::run_program(exe(), {"--simulate", "--advise", "--apply", "--ids", "x"});
   EXPECT_EQ(run.code, 0) << run.err;
   auto lines = lines_of(run.out);

@@ -53,7 +53,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 using test::slurp;
 
 TEST(CliProgram, HelpAndOptionErrorsEndWithoutACrashRecord) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   auto help = vantrel_pc({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(help.out.starts_with("usage: VantrelPC [-h] [--list]")) << help.out;
@@ -81,7 +81,7 @@ TEST(CliProgram, HelpAndOptionErrorsEndWithoutACrashRecord) {
 }
 
 TEST(CliProgram, EachEscapedErrorLeavesOneCrashRecordAndExitsOne) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   const auto bad = tmp.path() / "bad.json";
   // Bytes that are no UTF-8 and an escape sequence, which the JSON library
   // quotes in its message.
@@ -111,7 +111,7 @@ TEST(CliProgram, EachEscapedErrorLeavesOneCrashRecordAndExitsOne) {
 
 // The refusals that need no undo session and no particular tweak.
 TEST(CliProgram, RefusalsPrintTheirLineAndCode) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   const std::string nothing =
       "Nothing selected. Use --preset, --profile, --ids or --cat. --list shows ids.";
   struct Case {
@@ -148,7 +148,7 @@ std::vector<std::string> after_head(const ProgramRun& r) {
 }
 
 TEST(CliProgram, ListingsOfTheCatalog) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   auto list = after_head(vantrel_pc({"--list"}));
   ASSERT_GT(list.size(), 2u);
   EXPECT_EQ(list.front(),
@@ -168,7 +168,7 @@ TEST(CliProgram, ListingsOfTheCatalog) {
 }
 
 TEST(CliProgram, DryRunOfAPresetChangesNothing) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   auto r = vantrel_pc({"--preset", "recommended"});
   EXPECT_EQ(r.code, 0);
   auto lines = after_head(r);
@@ -183,7 +183,7 @@ TEST(CliProgram, DryRunOfAPresetChangesNothing) {
 }
 
 TEST(CliProgram, GatesRefuseAnApplyWithoutItsSwitches) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   const std::vector<std::string> pick = {"--apply", "--ids", "x_uac_off,app_microsoft_bingnews"};
   auto with = [&](std::vector<std::string> more) {
     more.insert(more.begin(), pick.begin(), pick.end());
@@ -204,7 +204,7 @@ TEST(CliProgram, GatesRefuseAnApplyWithoutItsSwitches) {
 }
 
 TEST(CliProgram, ApplyThenSessionsAndUndo) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   auto apply = vantrel_pc({"--apply", "--ids", "tel_min,game_dvr_off,mouse_accel_off"});
   EXPECT_EQ(apply.code, 0);
   auto lines = after_head(apply);
@@ -245,7 +245,7 @@ TEST(CliProgram, ApplyThenSessionsAndUndo) {
 // the power settings as they were before the apply: undo still puts back
 // what the session recorded, and says nothing against it.
 TEST(CliProgram, APresetWithPowerTweaksUndoesInALaterRunWithoutWarnings) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   auto apply = vantrel_pc({"--preset", "gaming", "--apply"});
   EXPECT_EQ(apply.code, 0) << apply.out;
   const std::vector<std::string> power = {"Use the Ultimate Performance power plan",
@@ -270,7 +270,7 @@ TEST(CliProgram, APresetWithPowerTweaksUndoesInALaterRunWithoutWarnings) {
 // time that grows with their size, and a tweak that a session lists over and
 // over is undone once.
 TEST(CliProgram, HandMadeFilesWithManyKeysOrItems) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   ASSERT_EQ(vantrel_pc({"--apply", "--ids", "tel_min"}).code, 0);
   std::filesystem::path session;
   for (const auto& entry : std::filesystem::directory_iterator(tmp.data() / "undo")) {
@@ -316,7 +316,7 @@ TEST(CliProgram, HandMadeFilesWithManyKeysOrItems) {
 // there could leave them: the newest one unreadable, then one whose records
 // claim far more than their tweaks can have made.
 TEST(CliProgram, UndoLastStopsAtAnUnreadableNewestSessionAndRefusesForgedRecords) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   const auto undo = tmp.data() / "undo";
   std::filesystem::create_directories(undo);
   const auto older = undo / "session_20260101_000000.json";

@@ -334,6 +334,26 @@ TEST_F(CliRun, TextFromFilesIsPrintedOneLineEach) {
   }
 }
 
+#ifndef _WIN32
+// The undo log's path holds the temporary folder's name from the
+// environment, which off Windows may hold a line break: the path is printed
+// on its one line, never as a line of its own.
+TEST_F(CliRun, TheUndoLogPathIsPrintedOnOneLine) {
+  const auto base = tmp.path() / "tmp\n22:15:00  OK    Forged";
+  std::filesystem::create_directories(base);
+  test::set_env("TMPDIR", base.string());
+  auto r = run({"--ids", "a", "--apply"});
+  EXPECT_EQ(r.code, 0);
+  ASSERT_GE(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines.end()[-2], "Done: 1 applied, 0 already set, 0 failed.");
+  EXPECT_EQ(r.lines.back(),
+            "Undo log: " + tmp.path().string() +
+                "/tmp 22:15:00  OK    Forged/Brindlecor/VantrelPC/undo/session_20261129_221500.json");
+  EXPECT_TRUE(std::filesystem::exists(base / "Brindlecor" / "VantrelPC" / "undo" /
+                                      "session_20261129_221500.json"));
+}
+#endif
+
 TEST_F(CliRun, OptionErrorsEndBeforeTheHeader) {
   std::ostringstream out, err;
   CliSetup setup;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,6 +198,78 @@ TEST(CliOnWindows, SimulatedAndRealRunsKeepTheirSessionsApart) {
   EXPECT_EQ(crashed.code, 1) << crashed.out << crashed.err;
   EXPECT_TRUE(std::filesystem::exists(tmp.data() / "logs" / "VantrelPC_crash.log"));
   EXPECT_FALSE(std::filesystem::exists(tmp.real_data() / "logs" / "VantrelPC_crash.log"));
+}
+
+void set_env(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+
+// With TMP and TEMP naming ProgramData the simulated PC's data folder would
+// be the real PC's, and a simulated undo would mark a real session undone:
+// such a run is refused before it reads or writes anything, however the
+// folder is spelt. With the temporary folder apart again the simulated PC
+// works, and the real session is still there to be undone.
+TEST(CliOnWindows, ASimulatedRunInTheRealPcsFolderIsRefused) {
+  test::TempDir tmp(/*real_pc_apart=*/true);
+  struct PutBack {
+    std::optional<DWORD> value = game_dvr();
+    ~PutBack() { set_game_dvr(value); }
+  } put_back;
+  set_game_dvr(7);
+  auto real_apply = vantrel_pc({"--ids", "game_dvr_off", "--apply", "--no-restore-point"});
+  ASSERT_EQ(real_apply.code, 0) << real_apply.out << real_apply.err;
+  std::vector<std::filesystem::path> real_sessions;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.real_data() / "undo")) {
+    real_sessions.push_back(e.path());
+  }
+  ASSERT_EQ(real_sessions.size(), 1u);
+  const std::string real_text = slurp(real_sessions[0]);
+
+  const std::string pd = tmp.real_data().parent_path().parent_path().string();
+  std::string upper = pd;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::string temp;
+  } cases[] = {
+      {"ProgramData itself", pd},
+      {"in capitals", upper},
+      {"through \"..\"", pd + "\\Brindlecor\\.."},
+      {"with a trailing backslash", pd + "\\"},
+  };
+  const std::vector<std::vector<std::string>> runs = {
+      {"--simulate", "--undo-last"},
+      {"--simulate", "--undo-ids", "game_dvr_off"},
+      {"--simulate", "--ids", "game_dvr_off", "--apply", "--no-restore-point"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_env("TMP", c.temp);
+    set_env("TEMP", c.temp);
+    for (const auto& args : runs) {
+      auto r = vantrel_pc(args);
+      EXPECT_EQ(r.code, 2) << args.back() << r.out << r.err;
+      EXPECT_EQ(r.out, "") << args.back();
+      EXPECT_NE(r.err.find(" would be the real PC's data folder, so a simulated run could change "
+                           "the real PC's undo sessions. Nothing was done. Set TMP and TEMP to a "
+                           "folder of your own to use the simulated PC."),
+                std::string::npos)
+          << r.err;
+    }
+    EXPECT_EQ(slurp(real_sessions[0]), real_text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.real_data() / "undo"),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(game_dvr(), std::optional<DWORD>(0));
+  }
+
+  set_env("TMP", tmp.path().string());
+  set_env("TEMP", tmp.path().string());
+  auto sim_undo = vantrel_pc({"--simulate", "--undo-last"});
+  EXPECT_EQ(sim_undo.code, 2) << sim_undo.out << sim_undo.err;
+  EXPECT_EQ(after_head(sim_undo), std::vector<std::string>{"No such session."});
+  auto real_undo = vantrel_pc({"--undo-last"});
+  EXPECT_EQ(real_undo.code, 0) << real_undo.out << real_undo.err;
+  EXPECT_EQ(after_head(real_undo).back(), "Undid 1 tweaks. A restart may be needed.");
+  EXPECT_EQ(game_dvr(), std::optional<DWORD>(7));
 }
 
 TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {

@@ -13,6 +13,7 @@
 #include "entry/cli.h"
 #include "entry/cli_options.h"
 #include "entry/process_platform.h"
+#include "sysaccess/data_file.h"
 #include "sysaccess/system_info.h"
 #include "sysaccess/text_util.h"
 
@@ -79,6 +80,14 @@ int main(const std::vector<std::string>& args, const Faces& faces) {
     return faces.selftest ? faces.selftest(report) : selftest(report);
   }
   const bool simulate = simulated_run(args);
+  // Before anything is read or written: a simulated run in the real PC's
+  // folder would undo and mark the real sessions.
+  if (simulate) {
+    if (auto refused = simulated_run_refusal()) {
+      std::cerr << *refused << std::endl;
+      return EXIT_REFUSED;
+    }
+  }
   std::vector<std::string> rest;
   for (const auto& a : args) {
     if (a != "--simulate") rest.push_back(a);
@@ -105,12 +114,12 @@ bool append_crash_record(const std::string& report, bool simulated) {
     const auto file = data_dir(simulated) / "logs" / CRASH_LOG;
     // One write of the whole record: never half a record when another
     // process appends at the same time.
-    std::ofstream log(file, std::ios::binary | std::ios::app);
-    if (!log) return false;
-    log << crlf << std::flush;
-    return static_cast<bool>(log);
-  } catch (const std::system_error&) {
-    // filesystem_error included: a folder that cannot be made.
+    write_data_file(file, crlf, DataWrite::append);
+    return true;
+  } catch (const std::runtime_error&) {
+    // A data folder that cannot be made or is refused (a link, another
+    // user's), a file that cannot be opened (a link in its place) or
+    // written: filesystem_error is one too.
     return false;
   }
 }

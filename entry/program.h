@@ -23,7 +23,9 @@ struct Faces {
 // argument runs the self-check with the second argument (default
 // "selftest.txt") as its report path; otherwise every "--simulate" is taken
 // out, any argument left goes to the command line and none opens the
-// window. Returns that face's exit code; its errors pass up.
+// window. Returns that face's exit code; its errors pass up. A simulated run
+// whose data folder would be the real PC's (simulated_run_refusal) is
+// refused first: its message on the standard error, exit code 2.
 int main(const std::vector<std::string>& args, const Faces& faces = {});
 
 // Whether the run that `args` (as `main` takes them) ask for works on the
@@ -53,7 +55,8 @@ std::string error_report(const std::exception_ptr& e);
 // Appends `report` (CR LF line ends) and one empty line to the crash log of
 // the real or the `simulated` PC's run, creating the data folder and the
 // file when missing. Returns false when a folder or the file could not be
-// made, opened or written (no record); other errors pass up.
+// made, opened (a link in its place included) or written, or the data folder
+// is refused (no record); other errors pass up.
 bool append_crash_record(const std::string& report, bool simulated);
 
 // What the crash handler does with an error that escaped: the crash log

@@ -102,6 +102,28 @@ TEST(CrashHandler, TheRecordGoesToTheFolderOfTheRunsPc) {
   EXPECT_EQ(std::filesystem::exists(tmp.real_data() / "logs" / CRASH_LOG), !IS_WIN);
 }
 
+#ifndef _WIN32
+// Off Windows the crash log lies in the shared temporary folder: a link in
+// its place, to a file of the user's, gets no record (the report is still
+// shown), and the file it points at stays as it was.
+TEST(CrashHandler, ALinkInPlaceOfTheCrashLogGetsNoRecord) {
+  test::TempDir tmp;
+  std::filesystem::create_directories(tmp.data() / "logs");
+  const auto victim = tmp.path() / "bashrc";
+  test::write_file(victim, "mine\n");
+  std::filesystem::create_symlink(victim, tmp.data() / "logs" / CRASH_LOG);
+  std::ostringstream err;
+  EXPECT_EQ(run_guarded([]() -> int { throw std::runtime_error("boom"); }, err, true), 1);
+  EXPECT_EQ(err.str(), "runtime_error: boom\n");
+  EXPECT_EQ(slurp(victim), "mine\n");
+  EXPECT_FALSE(append_crash_record("again", false));
+  EXPECT_EQ(slurp(victim), "mine\n");
+  std::filesystem::remove(tmp.data() / "logs" / CRASH_LOG);
+  EXPECT_TRUE(append_crash_record("again", false));
+  EXPECT_EQ(slurp(tmp.data() / "logs" / CRASH_LOG), "again\r\n\r\n");
+}
+#endif
+
 TEST(CrashHandler, ProgramExitsAndNormalEndsLeaveNoRecord) {
   test::TempDir tmp;
   std::ostringstream err;

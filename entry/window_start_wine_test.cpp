@@ -48,7 +48,7 @@ class Unset {
 };
 
 TEST(WindowStartOnWindows, WithoutANativeWindowItEndsThroughTheCrashHandler) {
-  test::TempDir tmp;
+  test::TempDir tmp(/*real_pc_apart=*/true);
   // No X display for Wine, and Qt's own platform for Windows.
   Unset display(L"DISPLAY"), wayland(L"WAYLAND_DISPLAY"), platform(L"QT_QPA_PLATFORM");
   // Before the check the program waited in its event loop for good; the

@@ -30,5 +30,13 @@ std::filesystem::path data_base_folder();
 // link), std::system_error when the system refuses. Does nothing off
 // Windows.
 void secure_data_folder(const std::filesystem::path& dir);
+// Off Windows, where the data folder `dir` lies in the shared temporary
+// folder: makes sure that it, its parent and its "undo", "backups" and
+// "logs" folders are plain folders of the user's own that no one else may
+// enter, creating what is missing (see secure_private_folder in
+// private_folder.h). Throws std::runtime_error with a ready message for a
+// link, a file or another user's folder there, std::system_error when the
+// system refuses. Does nothing on Windows.
+void secure_own_data_folder(const std::filesystem::path& dir);
 
 }  // namespace vantrel::platform

@@ -226,4 +226,9 @@ FolderCalls FolderCalls::system() {
 
 void secure_data_folder(const fs::path& dir) { secure_data_folder(dir, FolderCalls::system()); }
 
+// Both of Windows' data folders keep others out by their permissions: the
+// real one is the administrators', the simulated one lies in the user's own
+// temporary folder.
+void secure_own_data_folder(const fs::path&) {}
+
 }  // namespace vantrel::platform

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "sysaccess/data_file.h"
 #include "sysaccess/json_reader.h"
 #include "sysaccess/text_util.h"
 
@@ -124,12 +125,6 @@ std::uint32_t type_number(const Json& j) {
     return static_cast<std::uint32_t>(j.get<std::int64_t>());
   }
   throw std::invalid_argument("Not a registry type number in a key snapshot: " + j.dump());
-}
-
-std::error_code last_error() {
-  int e = errno;
-  return e ? std::error_code(e, std::generic_category())
-           : std::make_error_code(std::errc::io_error);
 }
 
 }  // namespace
@@ -267,14 +262,8 @@ void SimBackend::export_key(const std::string& path, const std::filesystem::path
   std::string text;
   write_json(doc, text);
 
-  errno = 0;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw std::filesystem::filesystem_error("Cannot write key snapshot", file, last_error());
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out)
-    throw std::filesystem::filesystem_error("Cannot write key snapshot", file, last_error());
+  // Into the data folder's backups: never through a link in its place.
+  write_data_file(file, text, DataWrite::replace);
 }
 
 namespace {
@@ -284,13 +273,7 @@ namespace {
 // or the JSON reader does, or std::invalid_argument for a document of
 // another shape.
 std::vector<std::pair<std::string, SimKey>> read_key_snapshot(const std::filesystem::path& file) {
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
-  std::string text = read_json_text(in);
-  if (in.bad())
-    throw std::filesystem::filesystem_error("Cannot read key snapshot", file, last_error());
-  const Json doc = parse_json(text);
+  const Json doc = parse_json(read_data_file(file, JSON_MAX_BYTES + 1));
   if (!doc.is_object()) {
     throw std::invalid_argument("Not a registry key snapshot: " + file.string());
   }

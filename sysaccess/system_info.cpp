@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "sysaccess/platform.h"
+#include "sysaccess/text_util.h"
 
 namespace vantrel {
 
@@ -123,8 +124,64 @@ std::filesystem::path data_dir(bool simulated) {
   // On Windows this also makes and checks the sub-folders, which an
   // unelevated process must not create; elsewhere it does nothing.
   if (!simulated) platform::secure_data_folder(dir);
+  // Elsewhere the temporary folder is everyone's: the folders are made, or
+  // taken only when they are, the user's own (nothing on Windows).
+  platform::secure_own_data_folder(dir);
   for (const char* sub : {"undo", "backups", "logs"}) std::filesystem::create_directories(dir / sub);
   return dir;
+}
+
+bool same_folder_resolved(const std::filesystem::path& a, const std::filesystem::path& b) {
+  namespace fs = std::filesystem;
+  // Where both exist the file system can tell, through every link, junction,
+  // short name and letter case; its "no" is not taken as the last word,
+  // since the C runtime's file identity under Windows can differ for two
+  // spellings of one folder (a trailing "/", for one).
+  std::error_code ea, eb, ec;
+  if (fs::exists(a, ea) && fs::exists(b, eb) && fs::equivalent(a, b, ec) && !ec) return true;
+  // Else by their resolved names; Windows does not tell letter case apart.
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a)).lexically_normal();
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b)).lexically_normal();
+  std::string sa = path_to_utf8(ca), sb = path_to_utf8(cb);
+  while (sa.size() > 1 && (sa.back() == '/' || sa.back() == '\\')) sa.pop_back();
+  while (sb.size() > 1 && (sb.back() == '/' || sb.back() == '\\')) sb.pop_back();
+  return IS_WIN ? ascii_lower(sa) == ascii_lower(sb) : sa == sb;
+}
+
+std::optional<std::string> simulated_folder_refusal(const std::filesystem::path& simulated_base,
+                                                    const std::filesystem::path& real_base) {
+  const auto sim = simulated_base / "Brindlecor" / "VantrelPC";
+  const auto real = real_base / "Brindlecor" / "VantrelPC";
+  // The deepest level at which both exist decides: a link or junction made
+  // further down could join two different bases.
+  bool same = false;
+  std::error_code es, er;
+  if (std::filesystem::exists(sim, es) && std::filesystem::exists(real, er)) {
+    same = same_folder_resolved(sim, real);
+  } else if (std::filesystem::exists(sim.parent_path(), es) &&
+             std::filesystem::exists(real.parent_path(), er)) {
+    same = same_folder_resolved(sim.parent_path(), real.parent_path());
+  } else {
+    same = same_folder_resolved(simulated_base, real_base);
+  }
+  if (!same) return std::nullopt;
+  return "The simulated PC's data folder " + printable(path_to_utf8(sim)) +
+         " would be the real PC's data folder, so a simulated run could change the real PC's "
+         "undo sessions. Nothing was done. Set TMP and TEMP to a folder of your own to use the "
+         "simulated PC.";
+}
+
+std::optional<std::string> simulated_run_refusal() {
+  // Off Windows there is no real PC, and the one data folder is the
+  // simulated PC's; without ProgramData there is no real folder to meet.
+  if (!IS_WIN) return std::nullopt;
+  std::filesystem::path real;
+  try {
+    real = platform::data_base_folder();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return simulated_folder_refusal(std::filesystem::temp_directory_path(), real);
 }
 
 bool is_admin() { return platform::is_admin(); }

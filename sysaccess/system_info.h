@@ -60,11 +60,33 @@ MachineFacts system_info(Backend& b);
 // Windows the two kinds of run never see each other's undo sessions, key
 // exports and logs. The real folder on Windows is made or re-protected only
 // by an elevated process (only administrators may change it); any other
-// checks it and throws std::runtime_error when a folder is missing. Throws
-// std::runtime_error when ProgramData is unset on Windows or a folder of the
-// real one is no plain folder with a trusted owner, filesystem_error /
+// checks it and throws std::runtime_error when a folder is missing. Off
+// Windows, where the folder lies in the shared temporary folder, the folders
+// are made for the user only (0700), and a company or data folder or one of
+// its three that is a link, a file or another user's is refused. Throws
+// std::runtime_error when ProgramData is unset on Windows, a folder of the
+// real one is no plain folder with a trusted owner, or (off Windows) a
+// folder is not the user's own plain folder; filesystem_error /
 // system_error when a folder cannot be made.
 std::filesystem::path data_dir(bool simulated);
+
+// Whether `a` and `b` name the same folder once resolved: so where the file
+// system says they are one (both exist; through links, junctions and short
+// names), or where their resolved absolute names are equal, compared without
+// letter case on Windows.
+bool same_folder_resolved(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The message that refuses a run on the simulated PC whose data folder under
+// `simulated_base` (the temporary folder) would be the real PC's under
+// `real_base` (ProgramData): the same folder once resolved, at the deepest
+// level at which both exist. Such a run would list, undo and mark the real
+// PC's sessions. None when they are apart.
+std::optional<std::string> simulated_folder_refusal(const std::filesystem::path& simulated_base,
+                                                    const std::filesystem::path& real_base);
+// That message for this process (TMP or TEMP naming ProgramData, say); none
+// off Windows, where both kinds of run share the one folder by design, and
+// when ProgramData is unset.
+std::optional<std::string> simulated_run_refusal();
 
 // Whether the process runs with administrator rights (always true off Windows).
 bool is_admin();

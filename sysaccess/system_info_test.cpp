@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "sysaccess/sim_backend.h"
@@ -206,6 +207,114 @@ TEST(DataDir, EachKindOfPcHasItsFolder) {
     std::filesystem::remove_all(tmp.data().parent_path());
     data_dir(false);
     EXPECT_FALSE(std::filesystem::exists(tmp.data().parent_path()));
+  }
+}
+
+#ifndef _WIN32
+// Off Windows the data folder lies in the temporary folder that every local
+// user may write to. Its folders are made for the user alone, and one that
+// is a link (planted by whoever came first, to send the program's files
+// anywhere) is refused by both kinds of run, with nothing made where it
+// points; the genuine folder keeps working, an older one open to others
+// included.
+TEST(DataDir, OffWindowsTheFoldersAreTheUsersOwnAndNoLinkIsFollowed) {
+  namespace fs = std::filesystem;
+  test::TempDir tmp;
+  const fs::path data = tmp.data();
+  const std::vector<fs::path> folders = {data.parent_path(), data, data / "undo",
+                                         data / "backups", data / "logs"};
+  auto mode = [](const fs::path& p) { return fs::symlink_status(p).permissions() & fs::perms::all; };
+  EXPECT_EQ(data_dir(true), data);
+  for (const auto& f : folders) EXPECT_EQ(mode(f), fs::perms::owner_all) << f;
+  for (const auto& f : folders) fs::permissions(f, fs::perms::all);
+  EXPECT_EQ(data_dir(false), data);
+  for (const auto& f : folders) EXPECT_EQ(mode(f), fs::perms::owner_all) << f;
+
+  const fs::path elsewhere = tmp.path() / "elsewhere";
+  for (const auto& level : folders) {
+    SCOPED_TRACE(level.string());
+    fs::remove_all(data.parent_path());
+    fs::create_directories(elsewhere);
+    for (const auto& above : folders) {
+      if (above == level) break;
+      fs::create_directory(above);
+    }
+    fs::create_directory_symlink(elsewhere, level);
+    for (bool simulated : {true, false}) {
+      try {
+        data_dir(simulated);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The data folder " + level.string() +
+                      " is not a plain folder (a link or a file stands there); Vantrel PC does "
+                      "not use it. Remove it and start again.");
+      }
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    fs::remove(level);
+    EXPECT_EQ(data_dir(true), data);  // the genuine folder again
+  }
+}
+#endif
+
+// A run on the simulated PC must never use the real PC's folder: its undo
+// would mark real sessions undone. The same folder however it is named
+// (through a link, "..", a trailing separator, another letter case on
+// Windows) is refused; folders apart are not.
+TEST(DataDir, TheSimulatedFolderIsNeverTheRealOne) {
+  namespace fs = std::filesystem;
+  test::TempDir tmp;
+  const fs::path pd = tmp.path() / "ProgramData";
+  const fs::path other = tmp.path() / "Temp";
+  fs::create_directories(pd / "sub");
+  fs::create_directories(other);
+  struct Case {
+    const char* what;
+    fs::path simulated;
+    bool refused;
+  } cases[] = {
+      {"the same name", pd, true},
+      {"through \"..\"", pd / "sub" / "..", true},
+      {"with a trailing separator", fs::path(pd.string() + "/"), true},
+      {"a folder apart", other, false},
+      {"a folder inside", pd / "sub", false},
+      {"a folder not made yet", tmp.path() / "later", false},
+  };
+  for (bool made : {false, true}) {
+    if (made) {
+      fs::create_directories(pd / "Brindlecor" / "VantrelPC");
+      fs::create_directories(other / "Brindlecor" / "VantrelPC");
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (made ? ", folders made" : ""));
+      const auto refusal = simulated_folder_refusal(c.simulated, pd);
+      EXPECT_EQ(refusal.has_value(), c.refused);
+      if (refusal) {
+        EXPECT_EQ(*refusal, "The simulated PC's data folder " +
+                                (c.simulated / "Brindlecor" / "VantrelPC").string() +
+                                " would be the real PC's data folder, so a simulated run could "
+                                "change the real PC's undo sessions. Nothing was done. Set TMP "
+                                "and TEMP to a folder of your own to use the simulated PC.");
+      }
+    }
+  }
+  if (IS_WIN) {
+    std::string upper = pd.string();
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_TRUE(simulated_folder_refusal(upper, pd));
+  } else {
+    // Joined further down: the company folder a link to the real one's.
+    fs::create_directories(other / "x");
+    fs::create_directory_symlink(pd / "Brindlecor", other / "x" / "Brindlecor");
+    EXPECT_TRUE(simulated_folder_refusal(other / "x", pd));
+    EXPECT_FALSE(simulated_folder_refusal(other, pd));
+    // A link to the base itself.
+    fs::create_directory_symlink(pd, tmp.path() / "pd_link");
+    EXPECT_TRUE(simulated_folder_refusal(tmp.path() / "pd_link", pd));
+    // Where both kinds of run share the one folder by design, no run is
+    // refused.
+    EXPECT_FALSE(simulated_run_refusal());
   }
 }
 

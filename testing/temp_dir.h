@@ -15,7 +15,8 @@ class TempDir {
  public:
   // `real_pc_apart`: ProgramData is the folder "ProgramData" in here
   // instead, so that on Windows the real PC's data folder is not the
-  // simulated PC's.
+  // simulated PC's. The program itself refuses a simulated run there unless
+  // they are apart.
   explicit TempDir(bool real_pc_apart = false);
   ~TempDir();
   TempDir(const TempDir&) = delete;

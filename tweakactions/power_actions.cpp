@@ -80,7 +80,9 @@ std::optional<std::string_view> line_final_hex(std::string_view line) {
 
 // The plans of "powercfg /list": GUID in lower case -> the name between the
 // parentheses after it ("" when there is none). nullopt when the listing
-// failed. Each line is scanned by hand, as the output comes from outside.
+// failed, or names no plan at all: a PC always has its active plan, so such
+// an answer is no listing, and a plan missing from it is not known to be
+// gone. Each line is scanned by hand, as the output comes from outside.
 std::optional<std::map<std::string, std::string>> plan_names(Backend& b) {
   const CmdResult r = b.run("powercfg /list");
   if (r.code != 0) return std::nullopt;
@@ -107,7 +109,15 @@ std::optional<std::map<std::string, std::string>> plan_names(Backend& b) {
       break;
     }
   }
+  if (out.empty()) return std::nullopt;
   return out;
+}
+
+// What a powercfg run that failed said, for a message: its output, or its
+// exit code when it said nothing.
+std::string failure_text(const CmdResult& r) {
+  const std::string said = utf8_prefix(strip_ascii_space(r.out), 200);
+  return said.empty() ? "exit code " + std::to_string(r.code) : said;
 }
 
 }  // namespace
@@ -305,7 +315,11 @@ void PowerPlan::revert(Backend& b, const MachineFacts&, const Record& bk) const 
     refuse_undo("the power plan " + created + " is named " + detail::quoted(it->second) +
                 ", not " + label + ", so it is no longer the copy this tweak made; it was kept.");
   }
-  b.run("powercfg /delete " + created);
+  const CmdResult deleted = b.run("powercfg /delete " + created);
+  if (deleted.code != 0) {
+    refuse_undo("the power plan " + created + " made as " + label +
+                " could not be deleted: " + failure_text(deleted));
+  }
 }
 
 std::string PowerPlan::describe() const {

@@ -71,7 +71,8 @@ class PowerPlan : public Action {
   // this action cannot have made: any, when `duplicate` is false;
   // "previous", `base` or a plan Windows brings (GUIDs in any letter case).
   // Keeps the plan, after the switch back, with "Not undone: ..." when the
-  // listing fails or names it otherwise.
+  // listing fails, names no plan at all or names it otherwise, and says
+  // "Not undone: ..." with powercfg's output when the deletion fails.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
   std::string describe() const override;
 

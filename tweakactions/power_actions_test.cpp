@@ -244,7 +244,9 @@ TEST(PowerPlan, UndoDeletesTheCopyOnlyWhileItCarriesTheLabel) {
 
 // The listing as powercfg on Windows writes it (recorded output: its line
 // ends, another language's words, the active mark, names with parentheses),
-// and a listing that fails: the plan is kept with a warning.
+// and a listing that fails or names no plan at all: the plan is kept with a
+// warning. A deletion that powercfg refuses leaves the plan, so it is no
+// plain undo either: the warning carries powercfg's own words.
 TEST(PowerPlan, UndoReadsThePlanNamesFromRecordedListings) {
   constexpr const char* kCopy = "5f0e4a3b-2c1d-4e9f-8a7b-6c5d4e3f2a1b";
   const std::string head =
@@ -253,43 +255,69 @@ TEST(PowerPlan, UndoReadsThePlanNamesFromRecordedListings) {
   struct Case {
     const char* what;
     CmdResult listing;
-    bool deleted;
+    bool deleted;  // "powercfg /delete" ran
+    // Part of the "Not undone: " text; nullptr: no warning.
+    const char* warning = nullptr;
+    std::string label = "Mine";
+    std::string created = kCopy;  // as the record spells it
+    CmdResult deletion{};
   } cases[] = {
       {"the copy, active", {0, head + "Power Scheme GUID: " + kCopy + "  (Mine) *\r\n"}, true},
       {"in capitals, another language",
        {0, "GUID des Energieschemas: 5F0E4A3B-2C1D-4E9F-8A7B-6C5D4E3F2A1B  (Mine)"}, true},
+      {"the record's GUID in capitals",
+       {0, head + "Power Scheme GUID: " + kCopy + "  (Mine)\r\n"}, true, nullptr, "Mine",
+       "5F0E4A3B-2C1D-4E9F-8A7B-6C5D4E3F2A1B"},
+      {"a label that holds parentheses",
+       {0, head + "Power Scheme GUID: " + kCopy + "  (Mine (fast)) *\r\n"}, true, nullptr,
+       "Mine (fast)"},
       {"the label among other names",
-       {0, head + "Power Scheme GUID: " + kCopy + "  (Mine (old)) *\r\n"}, false},
+       {0, head + "Power Scheme GUID: " + kCopy + "  (Mine (old)) *\r\n"}, false,
+       "is named \"Mine (old)\""},
       {"the name after another GUID",
        {0, "Power Scheme GUID: " + std::string(kCopy) +
                "  (My work plan) 381b4222-f694-41f0-9685-ff5bb260df2e  (Mine)"},
-       false},
-      {"no parentheses", {0, "Power Scheme GUID: " + std::string(kCopy) + "  Mine"}, false},
-      {"the listing fails", {1, "Invalid Parameters -- try \"/?\" for help"}, false},
-      {"powercfg cannot start", {-1, "could not start powercfg", false, true}, false},
+       false, "so it is no longer the copy this tweak made"},
+      {"no parentheses", {0, "Power Scheme GUID: " + std::string(kCopy) + "  Mine"}, false,
+       "is named \"\""},
+      {"the listing fails", {1, "Invalid Parameters -- try \"/?\" for help"}, false,
+       "the list of power plans could not be read"},
+      {"a listing that names no plan",
+       {0, "\r\nExisting Power Schemes (* Active)\r\n-----------------------------------\r\n"},
+       false, "the list of power plans could not be read"},
+      {"powercfg cannot start", {-1, "could not start powercfg", false, true}, false,
+       "the list of power plans could not be read"},
+      {"the deletion is refused",
+       {0, head + "Power Scheme GUID: " + kCopy + "  (Mine) *\r\n"}, true,
+       "could not be deleted: Unable to perform operation. An unexpected error (0x65b) has "
+       "occurred: Function failed during execution.",
+       "Mine", kCopy,
+       {1, "Unable to perform operation. An unexpected error (0x65b) has occurred: Function "
+           "failed during execution.\r\n"}},
+      {"a silent deletion failure", {0, head + "Power Scheme GUID: " + kCopy + "  (Mine)\r\n"},
+       true, "could not be deleted: exit code 2", "Mine", kCopy, {2, "  \r\n"}},
   };
-  const PowerPlan p(kUltimate, "Mine", true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const PowerPlan p(kUltimate, c.label, true);
     ScriptedBackend b;
     b.answer = [&](const std::string& cmd) -> std::optional<CmdResult> {
       if (cmd == "powercfg /list") return c.listing;
+      if (cmd.starts_with("powercfg /delete ")) return c.deletion;
       return std::nullopt;
     };
-    const Record bk =
-        Record::parse(std::string(R"({"previous":")") + kBalanced + R"(","created":")" + kCopy +
-                      R"("})");
-    bool warned = false;
+    const Record bk = Record{{"previous", kBalanced}, {"created", c.created}};
     try {
       p.revert(b, kCtx, bk);
+      EXPECT_EQ(c.warning, nullptr) << "no warning";
     } catch (const BackendError& e) {
-      warned = std::string(e.what()).rfind("Not undone: ", 0) == 0;
-      EXPECT_TRUE(warned) << e.what();
+      ASSERT_NE(c.warning, nullptr) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("Not undone: ", 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.warning), std::string::npos) << e.what();
     }
-    EXPECT_EQ(warned, !c.deleted);
     std::vector<std::string> want = {std::string("powercfg /setactive ") + kBalanced,
                                      "powercfg /list"};
-    if (c.deleted) want.push_back(std::string("powercfg /delete ") + kCopy);
+    if (c.deleted) want.push_back("powercfg /delete " + c.created);
     EXPECT_EQ(b.commands, want);
   }
 }
@@ -423,6 +451,37 @@ TEST(PowerUndoValidation, GuidsInCapitalsNameTheSamePlan) {
     }
     EXPECT_EQ(b.schemes.count(kMine), 1u);
     EXPECT_THAT(b.commands, IsEmpty());
+  }
+}
+
+// A value index is a 32-bit number in powercfg: every one of them, the
+// largest too, goes back; one past it is no index.
+TEST(PowerUndoValidation, ValueIndexesGoBackUpToTheLargest32BitNumber) {
+  struct Case {
+    std::int64_t index;
+    bool refused;
+  } cases[] = {{0, false}, {4294967295, false}, {4294967296, true}};
+  const PowerSetting p(kSub, kSetting, 1, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    SimBackend b;
+    const Record bk{{"scheme", kBalanced}, {"ac", c.index}, {"dc", c.index}};
+    try {
+      p.revert(b, kCtx, bk);
+      EXPECT_FALSE(c.refused) << "not refused";
+    } catch (const BackendError& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("Not undone: ", 0), 0u) << e.what();
+    }
+    const std::string tail =
+        std::string(kBalanced) + " " + kSub + " " + kSetting + " " + std::to_string(c.index);
+    if (c.refused) {
+      EXPECT_THAT(b.commands, IsEmpty());
+    } else {
+      EXPECT_THAT(b.commands, ElementsAre("powercfg /setacvalueindex " + tail,
+                                          "powercfg /setdcvalueindex " + tail,
+                                          "powercfg /setactive scheme_current"));
+    }
   }
 }
 
