@@ -340,6 +340,15 @@ void SimBackend::import_file(const std::filesystem::path& file, const KeyFilter&
       }
     }
   }
+  // The store finds a key by its name, which the export writes as the
+  // normalised path: any other name would make a key that no call finds
+  // under its path, or a second entry for one key. Checked after the filter,
+  // so that a key from elsewhere is named as such.
+  for (const auto& [name, entry] : entries) {
+    if (name != _k(entry.path)) {
+      throw ImportRefused("The key snapshot " + path_to_utf8(file) + " cannot be read as one");
+    }
+  }
   // Where each key sits in the store, so that a snapshot of many keys costs
   // one pass rather than one search of the store per key. A snapshot names
   // each key once (member names are unique), so keys added here need no
