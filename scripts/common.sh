@@ -65,3 +65,31 @@ build_windows() {
   configure_windows "$@"
   cmake --build "$win_build" -j "$jobs"
 }
+
+# The fuzz targets of fuzz/: built with clang, libFuzzer, AddressSanitizer
+# and UndefinedBehaviorSanitizer into build-fuzz/. Each target's seeds lie in
+# fuzz/corpus/<target>/; what a run adds goes to a corpus folder under
+# build-fuzz/, never into the tree.
+fuzz_build="$root/build-fuzz"
+fuzz_targets() { (cd "$root/fuzz/corpus" && ls -d -- */ | tr -d /); }
+
+build_fuzz() {
+  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON -DVANTREL_FUZZ=ON \
+    -DVANTREL_GUI=OFF -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF >/dev/null
+  cmake --build "$fuzz_build" --target vantrel_fuzz_targets -j "$jobs"
+}
+
+# run_fuzz TARGET CORPUS LOG libFuzzer-options...: runs the target from its
+# seeds and CORPUS (made empty by the caller or kept from earlier runs), its
+# output in LOG; a fault's input goes to build-fuzz/artifacts/TARGET/.
+# Fails when the target found a fault.
+run_fuzz() {
+  local target="$1" corpus="$2" log="$3"
+  shift 3
+  local bin="$fuzz_build/fuzz/fuzz_$target" artifacts="$fuzz_build/artifacts/$target/"
+  mkdir -p "$corpus" "$artifacts"
+  ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    "$bin" -artifact_prefix="$artifacts" -print_final_stats=1 "$@" \
+    "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
+}

@@ -324,6 +324,15 @@ std::vector<std::pair<std::string, SimKey>> read_import(const std::filesystem::p
       }
     }
   }
+  // The store finds a key by its name, which the export writes as the
+  // normalised path: any other name would make a key that no call finds
+  // under its path, or a second entry for one key. Checked after the filter,
+  // so that a key from elsewhere is named as such.
+  for (const auto& [name, entry] : entries) {
+    if (name != SimBackend::_k(entry.path)) {
+      throw ImportRefused("The key snapshot " + path_to_utf8(file) + " cannot be read as one");
+    }
+  }
   return entries;
 }
 

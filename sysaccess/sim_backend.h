@@ -73,7 +73,8 @@ class SimBackend : public Backend {
   // is removed. The whole file is read and every member and value converted
   // before the store changes, so a file that is refused (unreadable, no JSON,
   // larger than the bound, any member or value that is no snapshot entry, a
-  // key refused) changes nothing. Linear in the sizes of the file and the
+  // member name that is not its "path" normalised by _k, a key refused)
+  // changes nothing. Linear in the sizes of the file and the
   // store.
   void import_file(const std::filesystem::path& file, const KeyFilter& allowed) override;
   void check_import(const std::filesystem::path& file, const KeyFilter& allowed) override;

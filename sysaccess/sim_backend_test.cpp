@@ -364,11 +364,45 @@ TEST(SimSnapshot, BadFilesFailAndKeepWhatCameBefore) {
       R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", "values": {"v": ["V", 5, 4]}}, )"
       R"("hkcu\\software\\b": {"path": "HKCU\\Software\\B", "values": {"v": ["V", 5]}}})");
   for (const char* type : {"-1", "4294967296", "1.5", "\"4\""}) {
-    refused(std::string(R"({"hkcu\\software\\c": {"path": "C", "values": {"v": ["V", 5, )") +
+    refused(std::string(R"({"hkcu\\software\\c": {"path": "HKCU\\Software\\C", )"
+                        R"("values": {"v": ["V", 5, )") +
             type + "]}}}");
   }
-  refused(R"({"hkcu\\software\\c": {"path": "C", "values": {"v": [5, 5, 4]}}})");
+  refused(R"({"hkcu\\software\\c": {"path": "HKCU\\Software\\C", "values": {"v": [5, 5, 4]}}})");
   EXPECT_EQ(asked, 0);
+}
+
+// A member whose name is not the normalised form of its path, after a good
+// one, stops the whole file: the store would hold a key that no call finds
+// under its path, or the same key twice. A genuine export, with paths in
+// any letter case and trailing backslashes, comes back.
+TEST(SimSnapshot, AMemberNamedOtherThanItsPathStopsTheWholeFile) {
+  test::TempDir tmp;
+  SimBackend b;
+  b.key_create(R"(HKCU\Software\D)");
+  const auto before = store_order(b);
+  const auto file = tmp.path() / "names.reg";
+  for (const char* name : {R"(hkcu\\software\\other)", R"(HKCU\\Software\\D)",
+                           R"(hkcu\\software\\d\\)", ""}) {
+    write_all(file, std::string(R"({"hkcu\\software\\a": {"path": "HKCU\\Software\\A", )"
+                                R"("values": {}}, ")") +
+                        name + R"(": {"path": "HKCU\\Software\\D", "values": {}}})");
+    try {
+      b.import_file(file, any_key);
+      ADD_FAILURE() << "imported: " << name;
+    } catch (const ImportRefused& e) {
+      EXPECT_FALSE(e.key()) << name;
+    }
+    EXPECT_EQ(store_order(b), before) << name;
+  }
+
+  SimBackend pc;
+  pc.reg_set(R"(HKCU\Software\ÄÖ\Mixed\)", "V", std::uint64_t{1}, REG_DWORD_T);
+  pc.export_key(R"(HKCU\Software\ÄÖ)", file);
+  SimBackend other;
+  other.import_file(file, any_key);
+  EXPECT_THAT(store_order(other), ElementsAre(R"(hkcu\software\äö)", R"(hkcu\software\äö\mixed)"));
+  EXPECT_EQ(*other.reg_get(R"(hkcu\software\äö\MIXED)", "v"), (RegValue{std::uint64_t{1}, REG_DWORD_T}));
 }
 
 // A key that the filter refuses, the last one included, stops the whole
