@@ -255,9 +255,13 @@ const struct WindowSize {
   const char* name;
   QSize size;
 } kWindowSizes[] = {
-    {"as it opens, 1400x860", {1400, 860}},     {"maximised in a 1366x728 work area", {1366, 728}},
-    {"1366x728 less a title bar", {1366, 697}}, {"maximised in a 1280x680 work area", {1280, 680}},
-    {"1280x680 less a title bar", {1280, 649}}, {"at its minimum size", {}}};
+    {"as it opens, 1400x860", {1400, 860}},
+    {"maximised in a 1366x728 work area", {1366, 728}},
+    {"1366x728 less a title bar", {1366, 697}},
+    {"maximised in a 1280x680 work area", {1280, 680}},
+    {"1280x680 less a title bar", {1280, 649}},
+    {"at its minimum size", {}},
+};
 
 // Resizes the window to `at` (its minimum for an invalid size) and waits
 // for the layout.
@@ -350,7 +354,7 @@ TEST(GuiLayout, EveryTextOfTheCommandPanelIsDrawnWholeAtEverySize) {
 // The tweak table's needs and category columns give way before the name
 // does: at every size the longest tweak name is drawn whole unless both of
 // them are already down to the header's smallest section, and at the usual
-// sizes it always is.
+// sizes it always is, with every column's header whole.
 TEST(GuiLayout, TheTweakNameIsTheLastColumnToGiveWay) {
   FullWindow f;
   MainWindow& w = *f.w;
@@ -378,6 +382,13 @@ TEST(GuiLayout, TheTweakNameIsTheLastColumnToGiveWay) {
       EXPECT_TRUE(drawn_whole(d, name))
           << "needs " << hh->sectionSize(4) << " px, category " << hh->sectionSize(5) << " px";
     }
+    // At the usual sizes each column still says what it holds.
+    if (at.size.isValid()) {
+      const Drawn heads = drawn(hh->viewport());
+      for (int c = 1; c < table->columnCount(); ++c) {
+        EXPECT_TRUE(drawn_whole(heads, table->horizontalHeaderItem(c)->text()));
+      }
+    }
     // No column wider than the table.
     EXPECT_LE(hh->length(), table->viewport()->width());
   }
@@ -385,8 +396,8 @@ TEST(GuiLayout, TheTweakNameIsTheLastColumnToGiveWay) {
 
 // The legend at the panel's foot keeps every line at the window's size also
 // when the buttons above it get a taller font than the planned one (under
-// Wine, without Segoe UI, each is a few pixels higher); the buttons give up
-// some padding instead, and their texts stay whole.
+// Wine, without Segoe UI, each is a few pixels higher); the panel scrolls
+// instead, and its buttons keep their full height.
 TEST(GuiLayout, TheLegendStaysWholeUnderATallerButtonFont) {
   FullWindow f;
   QLabel* legend = nullptr;
@@ -407,9 +418,10 @@ TEST(GuiLayout, TheLegendStaysWholeUnderATallerButtonFont) {
     QTest::qWait(20);
     ASSERT_EQ(f.w->size(), QSize(1400, 860));
     EXPECT_LE(legend->heightForWidth(legend->width()), legend->height());
-    // The text's line and the border above and below it.
+    // The text's line with the style sheet's padding and border.
     for (QPushButton* b : {f.w->b_ai, f.w->b_apply, f.w->b_upd}) {
       EXPECT_GE(b->height(), b->fontMetrics().height() + 2) << b->text().toStdString();
+      EXPECT_EQ(b->height(), b->sizeHint().height()) << b->text().toStdString();
     }
     EXPECT_LE(f.w->b_upd->geometry().bottom(), legend->geometry().top());
   }

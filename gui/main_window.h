@@ -252,8 +252,9 @@ void open_within(QWidget& w, const QRect& area, QSize wanted = kOpeningSize);
 // status columns as wide as what they hold, the name as wide as its longest,
 // the needs and category columns up to what they hold. Where the room is
 // short the category column gives way first, then the needs column, each
-// down to the header's minimum section size, and only then the name; where
-// there is room to spare the name takes it.
+// first down to its header text's width and then to the header's minimum
+// section size, and only then the name; where there is room to spare the
+// name takes it.
 void keep_tweak_columns_fitted(QTableWidget* table);
 // Fits them once, at the table's present width and contents.
 void fit_tweak_columns(QTableWidget* table);

@@ -155,11 +155,20 @@ void fit_tweak_columns(QTableWidget* table) {
   for (int c = 0; c < hh->count(); ++c) {
     if (c != 1 && c != kNeedsColumn && c != kCategoryColumn) room -= natural(c);
   }
-  const int floor = hh->minimumSectionSize();
   int needs = natural(kNeedsColumn), category = natural(kCategoryColumn);
-  // The category gives way first: the list beside the table names it too.
-  category = std::max(floor, std::min(category, room - needs));
-  needs = std::max(floor, std::min(needs, room - category));
+  int over = needs + category - room;
+  auto give_way = [&over](int& width, int down_to) {
+    const int by = std::clamp(over, 0, std::max(0, width - down_to));
+    width -= by;
+    over -= by;
+  };
+  // The category first (the list beside the table names it too), each
+  // first down to its header's width, then to the smallest section.
+  const int floor = hh->minimumSectionSize();
+  give_way(category, hh->sectionSizeHint(kCategoryColumn));
+  give_way(needs, hh->sectionSizeHint(kNeedsColumn));
+  give_way(category, floor);
+  give_way(needs, floor);
   hh->resizeSection(kNeedsColumn, needs);
   hh->resizeSection(kCategoryColumn, category);
 }
