@@ -395,7 +395,7 @@ TEST(GuiWindow, TheSimulatedPcsFileDialogsLeaveNothingInQtsSettingsStore) {
     EXPECT_EQ(script.seen[i].title, titles[static_cast<qsizetype>(i)]);
   }
   EXPECT_EQ(f.w->checked, std::set<std::string>{"t_priv"});
-  EXPECT_TRUE(f.log().contains(u"Saved 1 tweaks to "_s + profile))
+  EXPECT_TRUE(f.log().contains(u"Saved 1 tweaks to "_s + QDir::fromNativeSeparators(profile)))
       << f.log().join(u"\n"_s).toStdString();
   const bool written = qt_store_has_dialogs();
   if (!IS_WIN) QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_store);
