@@ -355,7 +355,7 @@ TEST(GuiLayout, EveryTextOfTheCommandPanelIsDrawnWholeAtEverySize) {
 // does: at every size the longest tweak name is drawn whole unless both of
 // them are already down to the header's smallest section, and at the usual
 // sizes it always is, with every column's header whole where there is room
-// for them.
+// for them. A shortened text ends in "…" on its one line.
 TEST(GuiLayout, TheTweakNameIsTheLastColumnToGiveWay) {
   FullWindow f;
   MainWindow& w = *f.w;
@@ -382,6 +382,24 @@ TEST(GuiLayout, TheTweakNameIsTheLastColumnToGiveWay) {
     if (at.size.isValid() || !at_floor) {
       EXPECT_TRUE(drawn_whole(d, name))
           << "needs " << hh->sectionSize(4) << " px, category " << hh->sectionSize(5) << " px";
+    }
+    // A column that gives way shortens its texts with "…" on their one
+    // line, never wraps them into a row too low for two.
+    for (qsizetype i = 0; i < d.texts.size(); ++i) {
+      // A row the view shows only in part is whole once scrolled to.
+      if (!QRectF(QPointF(0, 0), QSizeF(d.device)).contains(d.clips[i])) continue;
+      QString shown = d.texts[i];
+      const bool shortened = shown.endsWith(QChar(0x2026));
+      if (shortened) shown.chop(1);
+      bool a_cell = false;
+      for (int r = 0; r < table->rowCount() && !a_cell; ++r) {
+        for (int c = 1; c < table->columnCount() && !a_cell; ++c) {
+          const QString cell = table->item(r, c)->text();
+          a_cell = shortened ? cell.startsWith(shown) : cell == shown;
+        }
+      }
+      EXPECT_TRUE(a_cell) << "no cell's text: " << d.where(i);
+      EXPECT_TRUE(d.whole(i)) << d.where(i);
     }
     // Where the table holds the whole name and every other column at least
     // as wide as its header (the usual sizes, with the planned font), each

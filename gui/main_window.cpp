@@ -267,6 +267,9 @@ void MainWindow::_build() {
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setShowGrid(false);
+  // A column that gives way shortens its texts with "…"; a wrapped one
+  // would be cut in a row too low for its second line.
+  table->setWordWrap(false);
   // The name column stretches; the needs and category columns give way to
   // it where the table is narrow.
   keep_tweak_columns_fitted(table);
