@@ -30,7 +30,13 @@ struct WindowEffects {
 };
 
 // The real ones: the backend's command run, the desktop's folder opening and
-// Qt's file dialogs.
-WindowEffects system_effects();
+// Qt's file dialogs. On the simulated PC (`simulated`) the file dialogs
+// leave nothing of Qt's on the real one: Qt writes a file dialog's history
+// and last folder into the user's settings store (on Windows the registry,
+// under HKCU\Software\QtProject) when the dialog is destroyed, wherever
+// the program keeps its own settings. So there the file dialogs are one
+// dialog, made at first use and never destroyed; it remembers its folder
+// and history for the run only.
+WindowEffects system_effects(bool simulated = false);
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -111,7 +112,10 @@ DialogScript::~DialogScript() { timer_.stop(); }
 void DialogScript::tick() {
   QWidget* m = QApplication::activeModalWidget();
   if (m == nullptr || m == last_.data()) return;
+  if (last_) last_->removeEventFilter(this);
   last_ = m;
+  // A dialog that is shown again (one kept for the process) is a new one.
+  m->installEventFilter(this);
   DialogSeen s;
   s.cls = QString::fromUtf8(m->metaObject()->className());
   s.title = m->windowTitle();
@@ -130,6 +134,14 @@ void DialogScript::tick() {
     return;
   }
   steps_[next_++](m);
+}
+
+bool DialogScript::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Hide && watched == last_.data()) {
+    last_->removeEventFilter(this);
+    last_ = nullptr;
+  }
+  return false;
 }
 
 DialogScript::Step DialogScript::click(const QString& text) {

@@ -69,7 +69,7 @@ struct DialogSeen {
 // active modal widget and hands it to the next step, which records nothing
 // itself and answers (clicks a button, ticks a box, rejects). A dialog
 // beyond the steps is recorded in `unexpected` and rejected, so nothing
-// hangs.
+// hangs. A dialog shown again after it was hidden counts as a new one.
 class DialogScript : public QObject {
  public:
   using Step = std::function<void(QWidget* dialog)>;
@@ -86,6 +86,7 @@ class DialogScript : public QObject {
 
  private:
   void tick();
+  bool eventFilter(QObject* watched, QEvent* e) override;
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   QPointer<QWidget> last_;

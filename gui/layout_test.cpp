@@ -2,20 +2,26 @@
 // style sheet applied as the program applies it, measured at 1400 x 860.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextItem>
 #include <QTreeWidget>
 #include <future>
@@ -76,13 +82,24 @@ class TextRecorder : public QPaintEngine {
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawPath(const QPainterPath&) override {}
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-  void drawTextItem(const QPointF&, const QTextItem& item) override {
+  void drawTextItem(const QPointF& at, const QTextItem& item) override {
     texts << item.text();
     pens << state->pen().color();
+    fonts << item.font();
+    // The line box from the baseline point, and the clip it is drawn in,
+    // both on the device.
+    const QTransform to_device = painter()->deviceTransform();
+    const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+    boxes << to_device.mapRect(box);
+    clips << (painter()->hasClipping() ? to_device.mapRect(painter()->clipBoundingRect())
+                                       : QRectF());
   }
   Type type() const override { return QPaintEngine::User; }
   QStringList texts;
   QList<QColor> pens;  // the pen of each text
+  QList<QFont> fonts;
+  QList<QRectF> boxes;  // each text's line box on the device
+  QList<QRectF> clips;  // the clip each text is drawn in; null: none
 };
 
 class RecordingDevice : public QPaintDevice {
@@ -140,12 +157,45 @@ struct Gate {
 struct Drawn {
   QStringList texts;
   QList<QColor> pens;
+  QList<QFont> fonts;
+  QList<QRectF> boxes;
+  QList<QRectF> clips;
+  QSize device;
+
+  // Text `i` drawn whole: its line box inside the drawn widget and inside
+  // the clip it is drawn in, so no part of a letter is cut away.
+  bool whole(qsizetype i) const {
+    // Sideways only rounding in the transforms; up and down the fractional
+    // ascent and descent of a line that is laid out in whole pixels (a cut
+    // letter loses more than half a pixel).
+    constexpr qreal kAcross = 0.01, kUpDown = 0.5;
+    const QRectF& b = boxes[i];
+    auto inside = [&](const QRectF& r) {
+      return b.left() >= r.left() - kAcross && b.right() <= r.right() + kAcross &&
+             b.top() >= r.top() - kUpDown && b.bottom() <= r.bottom() + kUpDown;
+    };
+    return inside(QRectF(QPointF(0, 0), QSizeF(device))) && (clips[i].isNull() || inside(clips[i]));
+  }
+  std::string where(qsizetype i) const {
+    auto r = [](const QRectF& x) {
+      return QStringLiteral("%1,%2 %3x%4")
+          .arg(x.x())
+          .arg(x.y())
+          .arg(x.width())
+          .arg(x.height())
+          .toStdString();
+    };
+    return "'" + texts[i].toStdString() + "' at " + r(boxes[i]) + " in " +
+           (clips[i].isNull() ? std::string("no clip") : "clip " + r(clips[i])) + " on " +
+           std::to_string(device.width()) + "x" + std::to_string(device.height());
+  }
 };
 
 Drawn drawn(QWidget* w) {
   RecordingDevice dev(w->size(), w->logicalDpiY());
   w->render(&dev);
-  return {dev.engine.texts, dev.engine.pens};
+  const TextRecorder& e = dev.engine;
+  return {e.texts, e.pens, e.fonts, e.boxes, e.clips, w->size()};
 }
 
 QStringList drawn_texts(QWidget* w) { return drawn(w).texts; }
@@ -197,10 +247,185 @@ TEST(GuiLayout, EveryTextOfTheWindowIsWholeAtItsSize) {
   EXPECT_TRUE(test::wait_idle(*f.w));
 }
 
+// The sizes the window can take on the screens most laptops have: as it
+// opens, maximised in the work area of 1366 x 768 and of 1280 x 720 (1920 x
+// 1080 at 150 %, 2560 x 1440 at 200 %) without the taskbar, the same less a
+// title bar, and its own minimum size (an invalid size here).
+const struct WindowSize {
+  const char* name;
+  QSize size;
+} kWindowSizes[] = {
+    {"as it opens, 1400x860", {1400, 860}},
+    {"maximised in a 1366x728 work area", {1366, 728}},
+    {"1366x728 less a title bar", {1366, 697}},
+    {"maximised in a 1280x680 work area", {1280, 680}},
+    {"1280x680 less a title bar", {1280, 649}},
+    {"at its minimum size", {}},
+};
+
+// Resizes the window to `at` (its minimum for an invalid size) and waits
+// for the layout.
+void take_size(MainWindow& w, const WindowSize& at) {
+  w.resize(at.size.isValid() ? at.size : QSize(1, 1));
+  QTest::qWait(20);
+  if (at.size.isValid()) {
+    ASSERT_EQ(w.size(), at.size);
+  } else {
+    ASSERT_EQ(w.size(), w.minimumSizeHint());
+  }
+}
+
+QScrollArea* command_panel(MainWindow& w) {
+  for (QWidget* p = w.b_ai->parentWidget(); p != nullptr; p = p->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(p)) return area;
+  }
+  return nullptr;
+}
+
+QLabel* legend_of(MainWindow& w) {
+  for (QLabel* l : w.b_ai->parentWidget()->findChildren<QLabel*>()) {
+    if (l->text().startsWith(u"<b>Levels</b>"_s)) return l;
+  }
+  return nullptr;
+}
+
+// Whether `d` holds `text` drawn whole; the failure tells what was drawn.
+::testing::AssertionResult drawn_whole(const Drawn& d, const QString& text) {
+  for (qsizetype i = 0; i < d.texts.size(); ++i) {
+    if (d.texts[i] != text) continue;
+    if (d.whole(i)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cut: " << d.where(i);
+  }
+  return ::testing::AssertionFailure()
+         << text.toStdString() << " not drawn; drawn: " << d.texts.join(" | ").toStdString();
+}
+
+// At every size the window can take, every text of the command panel is
+// drawn whole where the user scrolls it into view: each button at its full
+// height (its line and the style sheet's padding and border), the count
+// label, the restore point box and every line of the legend. Where the
+// panel is too low for all of them it scrolls instead of squeezing them.
+// The search field shows its whole placeholder too.
+TEST(GuiLayout, EveryTextOfTheCommandPanelIsDrawnWholeAtEverySize) {
+  FullWindow f;
+  MainWindow& w = *f.w;
+  // Null where the panel does not scroll.
+  QScrollArea* panel = command_panel(w);
+  QLabel* legend = legend_of(w);
+  ASSERT_NE(legend, nullptr);
+  QTextDocument legend_doc;
+  legend_doc.setHtml(legend->text());
+  const QString legend_text = legend_doc.toPlainText().remove(QRegularExpression(u"\\s"_s));
+  const QList<QPushButton*> buttons = {w.b_ai,      w.b_preview, w.b_apply, w.b_undo, w.b_hist,
+                                       w.b_rp,      w.b_sp,      w.b_exp,   w.b_save, w.b_load,
+                                       w.b_refresh, w.b_folder,  w.b_upd};
+  for (const WindowSize& at : kWindowSizes) {
+    SCOPED_TRACE(at.name);
+    take_size(w, at);
+    QWidget* view = panel != nullptr ? panel->viewport() : static_cast<QWidget*>(&w);
+    auto scroll_to = [&](QWidget* x) {
+      if (panel != nullptr) panel->ensureWidgetVisible(x, 0, 0);
+      const QRect in_view(x->mapTo(view, QPoint(0, 0)), x->size());
+      EXPECT_TRUE(view->rect().contains(in_view)) << "out of view";
+    };
+    for (QPushButton* b : buttons) {
+      SCOPED_TRACE(b->text().toStdString());
+      EXPECT_EQ(b->height(), b->sizeHint().height());
+      EXPECT_GE(b->width(), b->sizeHint().width());
+      scroll_to(b);
+      EXPECT_TRUE(drawn_whole(drawn(b), QString(b->text()).replace(u"&&"_s, u"&"_s)));
+    }
+    scroll_to(w.sel_label);
+    EXPECT_TRUE(drawn_whole(drawn(w.sel_label), w.sel_label->text()));
+    scroll_to(w.rp);
+    EXPECT_TRUE(drawn_whole(drawn(w.rp), w.rp->text()));
+    scroll_to(legend);
+    const Drawn d = drawn(legend);
+    QString all;
+    for (qsizetype i = 0; i < d.texts.size(); ++i) {
+      all += d.texts[i];
+      EXPECT_TRUE(d.whole(i)) << "legend: " << d.where(i);
+    }
+    EXPECT_EQ(all.remove(QRegularExpression(u"\\s"_s)), legend_text);
+    EXPECT_TRUE(drawn_whole(drawn(w.search), w.search->placeholderText()));
+  }
+}
+
+// The tweak table's needs and category columns give way before the name
+// does: at every size the longest tweak name is drawn whole unless both of
+// them are already down to the header's smallest section, and at the usual
+// sizes it always is, with every column's header whole where there is room
+// for them. A shortened text ends in "…" on its one line.
+TEST(GuiLayout, TheTweakNameIsTheLastColumnToGiveWay) {
+  FullWindow f;
+  MainWindow& w = *f.w;
+  QTableWidget* table = w.table;
+  int longest = -1;
+  for (int r = 0; r < table->rowCount(); ++r) {
+    if (longest < 0 ||
+        QFontMetrics(table->font()).horizontalAdvance(table->item(r, 1)->text()) >
+            QFontMetrics(table->font()).horizontalAdvance(table->item(longest, 1)->text())) {
+      longest = r;
+    }
+  }
+  ASSERT_GE(longest, 0);
+  const QString name = table->item(longest, 1)->text();
+  QHeaderView* hh = table->horizontalHeader();
+  for (const WindowSize& at : kWindowSizes) {
+    SCOPED_TRACE(at.name);
+    take_size(w, at);
+    table->scrollToItem(table->item(longest, 1));
+    QTest::qWait(20);
+    const Drawn d = drawn(table->viewport());
+    const bool at_floor = hh->sectionSize(4) <= hh->minimumSectionSize() &&
+                          hh->sectionSize(5) <= hh->minimumSectionSize();
+    if (at.size.isValid() || !at_floor) {
+      EXPECT_TRUE(drawn_whole(d, name))
+          << "needs " << hh->sectionSize(4) << " px, category " << hh->sectionSize(5) << " px";
+    }
+    // A column that gives way shortens its texts with "…" on their one
+    // line, never wraps them into a row too low for two.
+    for (qsizetype i = 0; i < d.texts.size(); ++i) {
+      // A row the view shows only in part is whole once scrolled to.
+      if (!QRectF(QPointF(0, 0), QSizeF(d.device)).contains(d.clips[i])) continue;
+      QString shown = d.texts[i];
+      const bool shortened = shown.endsWith(QChar(0x2026));
+      if (shortened) shown.chop(1);
+      bool a_cell = false;
+      for (int r = 0; r < table->rowCount() && !a_cell; ++r) {
+        for (int c = 1; c < table->columnCount() && !a_cell; ++c) {
+          const QString cell = table->item(r, c)->text();
+          a_cell = shortened ? cell.startsWith(shown) : cell == shown;
+        }
+      }
+      EXPECT_TRUE(a_cell) << "no cell's text: " << d.where(i);
+      EXPECT_TRUE(d.whole(i)) << d.where(i);
+    }
+    // Where the table holds the whole name and every other column at least
+    // as wide as its header (the usual sizes, with the planned font), each
+    // column still says what it holds.
+    const QAbstractItemView* view = table;
+    int headers_need = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+      headers_need += c == 4 || c == 5
+                          ? hh->sectionSizeHint(c)
+                          : std::max(view->sizeHintForColumn(c), hh->sectionSizeHint(c));
+    }
+    if (at.size.isValid() && headers_need <= table->viewport()->width()) {
+      const Drawn heads = drawn(hh->viewport());
+      for (int c = 1; c < table->columnCount(); ++c) {
+        EXPECT_TRUE(drawn_whole(heads, table->horizontalHeaderItem(c)->text()));
+      }
+    }
+    // No column wider than the table.
+    EXPECT_LE(hh->length(), table->viewport()->width());
+  }
+}
+
 // The legend at the panel's foot keeps every line at the window's size also
 // when the buttons above it get a taller font than the planned one (under
-// Wine, without Segoe UI, each is a few pixels higher); the buttons give up
-// some padding instead, and their texts stay whole.
+// Wine, without Segoe UI, each is a few pixels higher); the panel scrolls
+// instead, and its buttons keep their full height.
 TEST(GuiLayout, TheLegendStaysWholeUnderATallerButtonFont) {
   FullWindow f;
   QLabel* legend = nullptr;
@@ -221,17 +446,19 @@ TEST(GuiLayout, TheLegendStaysWholeUnderATallerButtonFont) {
     QTest::qWait(20);
     ASSERT_EQ(f.w->size(), QSize(1400, 860));
     EXPECT_LE(legend->heightForWidth(legend->width()), legend->height());
-    // The text's line and the border above and below it.
+    // The text's line with the style sheet's padding and border.
     for (QPushButton* b : {f.w->b_ai, f.w->b_apply, f.w->b_upd}) {
       EXPECT_GE(b->height(), b->fontMetrics().height() + 2) << b->text().toStdString();
+      EXPECT_EQ(b->height(), b->sizeHint().height()) << b->text().toStdString();
     }
     EXPECT_LE(f.w->b_upd->geometry().bottom(), legend->geometry().top());
   }
 }
 
 // The drawn texts of the category list hold each row's count whole, its
-// name whole or shortened with "…", selected or not, in the colour the style
-// sheet gives the row (the expert category its own red unless selected): at
+// name whole or shortened with "…", selected or not, in the colour and
+// weight the style sheet gives the row (the expert category its own red
+// unless selected; the selected row at 600): at
 // the window's size, where the list scrolls, and from the height on where
 // all rows fit and the scroll bar goes.
 TEST(GuiLayout, EveryCategoryCountIsDrawnWhole) {
@@ -269,6 +496,9 @@ TEST(GuiLayout, EveryCategoryCountIsDrawnWhole) {
       const bool own_red = cats->item(r)->data(Qt::UserRole) == u"expert"_s;
       QColor want(selected ? ROW_SELECTED_TEXT : own_red ? BAD : ROW_TEXT);
       EXPECT_EQ(d.pens[at_text].name(), want.name()) << state << ": " << text.toStdString();
+      EXPECT_EQ(d.fonts[at_text].weight(), selected ? QFont::DemiBold : QFont::Normal)
+          << state << ": " << text.toStdString();
+      EXPECT_TRUE(d.whole(at_text)) << state << ": " << d.where(at_text);
     };
     for (int r = 0; r < cats->count(); ++r) {
       cats->setCurrentRow(r);
@@ -277,6 +507,43 @@ TEST(GuiLayout, EveryCategoryCountIsDrawnWhole) {
     cats->setCurrentRow(0);
     for (int r = 1; r < cats->count(); ++r) check_row(r, false);
   }
+}
+
+// A row is judged to fit in exactly the width it is drawn in: at every list
+// width from where "name  (count)" is shortened to where it fits with room
+// to spare, the text drawn ends with its count and lies whole inside the
+// clip it is drawn in, selected (at weight 600) or not.
+TEST(GuiLayout, ACategoryRowIsFittedToTheVeryWidthItIsDrawnIn) {
+  Styled style;
+  QListWidget list;
+  list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  use_category_rows(&list);
+  const QStringList rows = {u"Privacy & telemetry  (31)"_s, u"Network  (7)"_s};
+  list.addItems(rows);
+  list.setCurrentRow(0);
+  list.show();
+  QTest::qWait(20);
+  int fitted_whole = 0;
+  for (int width = 140; width <= 300; ++width) {
+    list.setFixedSize(width, 120);
+    QTest::qWait(0);
+    const Drawn d = drawn(list.viewport());
+    for (const QString& row : rows) {
+      const QString count = row.mid(row.lastIndexOf(u"  ("_s));
+      qsizetype at = -1;
+      for (qsizetype i = 0; i < d.texts.size() && at < 0; ++i) {
+        QString shown = d.texts[i].left(d.texts[i].size() - count.size());
+        if (shown.endsWith(QChar(0x2026))) shown.chop(1);
+        if (d.texts[i].endsWith(count) && !shown.isEmpty() && row.startsWith(shown)) at = i;
+      }
+      ASSERT_GE(at, 0) << width << " px: " << row.toStdString()
+                       << " drawn as one of: " << d.texts.join(" | ").toStdString();
+      EXPECT_TRUE(d.whole(at)) << width << " px: " << d.where(at);
+      if (d.texts[at] == row) ++fitted_whole;
+    }
+  }
+  // The sweep reached the widths where both rows fit unshortened.
+  EXPECT_GT(fitted_whole, 40);
 }
 
 // Lines added during and after a job are in view: the progress bar that a

@@ -15,14 +15,19 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fmt/core.h>
 #include <stdexcept>
@@ -82,19 +87,45 @@ void show_logo(QLabel* logo, const std::optional<std::string>& path) {
 
 namespace {
 
-// A command button of the panel. Where the panel is short of height (a
-// fallback font taller than the planned one, as under Wine without Segoe
-// UI), the buttons give up some of their padding, evenly, rather than the
-// legend below them losing lines; they never grow past their size hint.
-class CommandButton : public QPushButton {
+// The search field is never narrower than its placeholder: at the window's
+// smallest width it still says what it is for.
+class SearchField : public QLineEdit {
  public:
-  explicit CommandButton(const QString& text) : QPushButton(text) {
-    setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+  using QLineEdit::QLineEdit;
+  QSize minimumSizeHint() const override {
+    QSize s = QLineEdit::minimumSizeHint();
+    ensurePolished();
+    // What QLineEdit::sizeHint adds around its text: two pixels each side
+    // for the cursor, the text margins, and the style's frame and padding.
+    const QMargins tm = textMargins();
+    const int text =
+        static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(placeholderText())));
+    QStyleOptionFrame o;
+    initStyleOption(&o);
+    const QSize need = style()->sizeFromContents(
+        QStyle::CT_LineEdit, &o, QSize(text + 4 + tm.left() + tm.right() + 1, s.height()), this);
+    s.setWidth(std::max(s.width(), need.width()));
+    return s;
+  }
+};
+
+// The command panel scrolls where the window is too low for it, so every
+// button keeps its full height and the legend every line. It is never
+// narrower than its widest content beside the scroll bar, so nothing in it
+// is cut sideways either.
+class CommandPanel : public QScrollArea {
+ public:
+  CommandPanel() {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   QSize minimumSizeHint() const override {
-    // The text's line, with a few pixels for the border and some air.
-    QSize s = QPushButton::minimumSizeHint();
-    s.setHeight(std::min(s.height(), fontMetrics().height() + 6));
+    QSize s = QScrollArea::minimumSizeHint();
+    if (widget() != nullptr) {
+      s.setWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() +
+                 2 * frameWidth());
+    }
     return s;
   }
 };
@@ -104,9 +135,10 @@ class CommandButton : public QPushButton {
 MainWindow::MainWindow(std::unique_ptr<Engine> e, std::shared_ptr<ChatClient> c)
     : QMainWindow(nullptr), engine(std::move(e)), client(std::move(c)) {
   connect(this, &MainWindow::job_done, this, &MainWindow::_on_job_done);
+  effects = system_effects(engine->b->sim());
   if (auto icon = resource("assets/vantrelpc.ico")) setWindowIcon(QIcon(qs(*icon)));
   setWindowTitle(qs(fmt::format("{} {}", APP_NAME, APP_VERSION)));
-  resize(1400, 860);
+  resize(kOpeningSize);
   _build();
   refresh_status();
 }
@@ -187,7 +219,7 @@ void MainWindow::_build() {
   ml->addLayout(head);
 
   auto* bar = new QHBoxLayout;
-  search = new QLineEdit;
+  search = new SearchField;
   search->setPlaceholderText(u"Search tweaks…"_s);
   connect(search, &QLineEdit::textChanged, this, [this] { guarded([this] { fill_table(); }); });
   bar->addWidget(search, 3);
@@ -235,12 +267,12 @@ void MainWindow::_build() {
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setShowGrid(false);
-  QHeaderView* hh = table->horizontalHeader();
-  hh->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  hh->setSectionResizeMode(1, QHeaderView::Stretch);
-  for (int col = 2; col < static_cast<int>(COLS.size()); ++col) {
-    hh->setSectionResizeMode(col, QHeaderView::ResizeToContents);
-  }
+  // A column that gives way shortens its texts with "…"; a wrapped one
+  // would be cut in a row too low for its second line.
+  table->setWordWrap(false);
+  // The name column stretches; the needs and category columns give way to
+  // it where the table is narrow.
+  keep_tweak_columns_fitted(table);
   connect(table, &QTableWidget::itemChanged, this,
           [this](QTableWidgetItem* item) { guarded([&] { _item_changed(item); }); });
   connect(table, &QTableWidget::currentCellChanged, this,
@@ -274,7 +306,7 @@ void MainWindow::_build() {
   rp->setChecked(true);
   rl->addWidget(rp);
   auto button = [&](const QString& text, std::function<void()> handler) {
-    auto* b = new CommandButton(text);
+    auto* b = new QPushButton(text);
     connect(b, &QPushButton::clicked, this,
             [this, handler = std::move(handler)] { guarded(handler); });
     rl->addWidget(b);
@@ -305,12 +337,35 @@ void MainWindow::_build() {
   legend->setWordWrap(true);
   legend->setStyleSheet(u"color:#9AA0AB"_s);
   rl->addWidget(legend);
-  split->addWidget(right);
+  auto* panel = new CommandPanel;
+  panel->setMaximumWidth(270);
+  panel->setWidget(right);
+  split->addWidget(panel);
   split->setSizes({950, 260});
   ml->addWidget(split, 1);
 
   setCentralWidget(root);
   fill_cats();
+}
+
+QRect opening_geometry(QSize wanted, QSize minimum, const QRect& area, const QMargins& frame) {
+  const QSize size = wanted.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum);
+  const QSize outer = size.grownBy(frame);
+  const QPoint corner(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                      area.y() + std::max(0, (area.height() - outer.height()) / 2));
+  return {corner + QPoint(frame.left(), frame.top()), size};
+}
+
+void open_within(QWidget& w, const QRect& area, QSize wanted) {
+  const QMargins frame =
+      w.windowHandle() != nullptr ? w.windowHandle()->frameMargins() : QMargins();
+  // Measured with the style sheet's sizes, as the window is shown.
+  w.ensurePolished();
+  const QSize minimum = w.minimumSizeHint().expandedTo(w.minimumSize());
+  const QRect at = opening_geometry(wanted, minimum, area, frame);
+  w.resize(at.size());
+  // A window's position is that of its frame.
+  w.move(at.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 void follow_log_end(QPlainTextEdit* pane) {
@@ -406,6 +461,11 @@ int run_gui(std::unique_ptr<Engine> engine, std::shared_ptr<ChatClient> client, 
   int rc = 0;
   {
     MainWindow w(std::move(engine), std::move(client));
+    // Made before it is shown, the native window tells the frame the system
+    // puts around it (where the system knows it that early), so the whole
+    // window opens inside the screen's work area.
+    w.winId();
+    if (const QScreen* screen = w.screen()) open_within(w, screen->availableGeometry());
     w.show();
     // When the system refuses the native window, Qt only warns, and the
     // event loop would wait for a window that never comes.

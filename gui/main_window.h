@@ -7,7 +7,10 @@
 // window's dialogs reach its state and widgets by name.
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QProgressBar>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <any>
 #include <functional>
@@ -87,7 +90,8 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Worker> worker;
   // Done callback of the running job; empty when no result is awaited.
   std::function<void(std::any)> _pending;
-  // The PC restart, folder opening and file dialogs; tests replace them.
+  // The PC restart, folder opening and file dialogs (on the simulated PC its
+  // own, set by the constructor); tests replace them.
   WindowEffects effects = system_effects();
   // The feed check, download, installer start and quit; tests replace them.
   UpdateService updates = system_updates();
@@ -230,11 +234,36 @@ std::string system_line(const MachineFacts& info, bool sim);
 // aspect kept; without a readable image, the two-line text in its place.
 void show_logo(QLabel* logo, const std::optional<std::string>& path);
 
+// The window's size where the screen's available area holds it.
+inline constexpr QSize kOpeningSize{1400, 860};
+
+// Where a window opens in a screen's available `area` when its frame adds
+// `frame` around its client area: at `wanted` where that fits, otherwise at
+// the largest size that does, never below `minimum`; its frame centred in
+// the area, or at the area's top left corner where it is larger. The client
+// area's rectangle.
+QRect opening_geometry(QSize wanted, QSize minimum, const QRect& area, const QMargins& frame);
+// Resizes and moves the top-level window `w` as opening_geometry says, with
+// the window's own minimum size and the frame of its native window (none
+// before that is made).
+void open_within(QWidget& w, const QRect& area, QSize wanted = kOpeningSize);
+
+// Keeps the tweak table's columns fitted to its width: the tick, level and
+// status columns as wide as what they hold, the name as wide as its longest,
+// the needs and category columns up to what they hold. Where the room is
+// short the category column gives way first, then the needs column, each
+// first down to its header text's width and then to the header's minimum
+// section size, and only then the name; where there is room to spare the
+// name takes it.
+void keep_tweak_columns_fitted(QTableWidget* table);
+// Fits them once, at the table's present width and contents.
+void fit_tweak_columns(QTableWidget* table);
+
 // Paints the category rows of `list`: a row too narrow for "name  (count)"
 // shortens the name, never the count, and every row's text is drawn whole
-// in the space it is fitted to, in the style sheet's row colours; a row that
-// carries a foreground colour shows it unless selected. The list owns the
-// painter.
+// in the space it is fitted to, in the style sheet's row colours and with
+// the selected row at weight 600; a row that carries a foreground colour
+// shows it unless selected. The list owns the painter.
 void use_category_rows(QListWidget* list);
 
 // Keeps the newest line of `pane` in view as lines are added and as the pane

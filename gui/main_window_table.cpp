@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QColor>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <fmt/core.h>
+#include <algorithm>
 #include <map>
 
 #include "catalog/catalog.h"
@@ -51,6 +53,9 @@ std::string needs_text(const Tweak& t) {
 
 const std::vector<std::string> kLevels = {"", "safe", "moderate", "expert"};
 
+constexpr int kNeedsColumn = 4;
+constexpr int kCategoryColumn = 5;
+
 // A category row reads "name  (count)". Where the row is too narrow, the
 // name is shortened with "…" and the count stays whole. Measured in the
 // fractional widths that drawing uses, so a text judged to fit is drawn
@@ -75,6 +80,9 @@ class CategoryRows : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     QStyleOptionViewItem o(option);
     initStyleOption(&o, index);
+    // The style sheet's weight of the selected row, which the style would
+    // apply only to a text it draws itself.
+    if (o.state & QStyle::State_Selected) o.font.setWeight(QFont::DemiBold);
     const QWidget* w = o.widget;
     QStyle* style = w != nullptr ? w->style() : QApplication::style();
     // The same inner margin the style leaves around item text.
@@ -100,9 +108,70 @@ class CategoryRows : public QStyledItemDelegate {
   }
 };
 
+// Refits the tweak table's columns whenever its viewport changes size.
+class ColumnFitter : public QObject {
+ public:
+  explicit ColumnFitter(QTableWidget* table) : QObject(table), table_(table) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    const bool resized = e->type() == QEvent::Resize && watched == table_->viewport();
+    const bool restyled =
+        (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) && watched == table_;
+    if (resized || restyled) fit_tweak_columns(table_);
+    return false;
+  }
+
+ private:
+  QTableWidget* table_;
+};
+
 }  // namespace
 
 void use_category_rows(QListWidget* list) { list->setItemDelegate(new CategoryRows(list)); }
+
+void keep_tweak_columns_fitted(QTableWidget* table) {
+  QHeaderView* hh = table->horizontalHeader();
+  hh->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  hh->setSectionResizeMode(1, QHeaderView::Stretch);
+  hh->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  hh->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+  hh->setSectionResizeMode(kNeedsColumn, QHeaderView::Interactive);
+  hh->setSectionResizeMode(kCategoryColumn, QHeaderView::Interactive);
+  auto* fitter = new ColumnFitter(table);
+  table->viewport()->installEventFilter(fitter);
+  table->installEventFilter(fitter);
+  fit_tweak_columns(table);
+}
+
+void fit_tweak_columns(QTableWidget* table) {
+  QHeaderView* hh = table->horizontalHeader();
+  if (hh->count() <= kCategoryColumn) return;
+  // What a column sized to its contents takes (QTableView hides the
+  // measure behind a protected override).
+  const QAbstractItemView* view = table;
+  auto natural = [&](int c) {
+    return std::max(view->sizeHintForColumn(c), hh->sectionSizeHint(c));
+  };
+  int room = table->viewport()->width() - natural(1);
+  for (int c = 0; c < hh->count(); ++c) {
+    if (c != 1 && c != kNeedsColumn && c != kCategoryColumn) room -= natural(c);
+  }
+  int needs = natural(kNeedsColumn), category = natural(kCategoryColumn);
+  int over = needs + category - room;
+  auto give_way = [&over](int& width, int down_to) {
+    const int by = std::clamp(over, 0, std::max(0, width - down_to));
+    width -= by;
+    over -= by;
+  };
+  // The category first (the list beside the table names it too), each
+  // first down to its header's width, then to the smallest section.
+  const int floor = hh->minimumSectionSize();
+  give_way(category, hh->sectionSizeHint(kCategoryColumn));
+  give_way(needs, hh->sectionSizeHint(kNeedsColumn));
+  give_way(category, floor);
+  give_way(needs, floor);
+  hh->resizeSection(kNeedsColumn, needs);
+  hh->resizeSection(kCategoryColumn, category);
+}
 
 void MainWindow::fill_cats() {
   QSignalBlocker block(cats);
@@ -252,6 +321,7 @@ void MainWindow::fill_table() {
       table->setItem(r, 5, new QTableWidgetItem(qs(cat_name(t.cat))));
     }
     for (int c = 0; c < hh->count(); ++c) hh->setSectionResizeMode(c, modes[c]);
+    fit_tweak_columns(table);
   }
   _sel_label();
   if (!rows.empty()) {

@@ -4,35 +4,41 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
-#include <algorithm>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "gui/gui_test_support.h"
+#include "gui/qt_text.h"
 #include "gui/style.h"
-#include "tweakactions/substitute.h"
 #include "sysaccess/text_util.h"
+#include "tweakactions/substitute.h"
 
 namespace vantrel {
 namespace {
 
 using ::testing::ElementsAre;
+using namespace Qt::Literals::StringLiterals;
 
 QString plain(const QString& html) {
   QTextDocument d;
@@ -266,17 +272,134 @@ TEST(GuiWindow, TheStyleSheetParsesWithoutWarnings) {
 TEST(GuiWindow, RunGuiReusesTheApplicationAndAppliesTheStyle) {
   test::TempDir tmp;
   qApp->setStyleSheet("");
-  QTimer::singleShot(300, [] {
+  // Where the window opened on the screen's work area (the offscreen
+  // screen's).
+  QRect area, opened;
+  QSize minimum;
+  QTimer::singleShot(300, [&] {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (qobject_cast<MainWindow*>(top)) top->close();
+      if (!qobject_cast<MainWindow*>(top)) continue;
+      area = top->screen()->availableGeometry();
+      opened = top->frameGeometry();
+      minimum = top->minimumSizeHint();
+      top->close();
     }
     QCoreApplication::quit();
   });
   auto b = test::sample_backend();
   int rc = run_gui(std::make_unique<Engine>(test::sample_tweaks(), std::move(b)), nullptr);
   EXPECT_EQ(rc, 0);
+  // Too narrow for the window's minimum, high enough for more than it.
+  ASSERT_GT(minimum.width(), area.width());
+  ASSERT_LT(minimum.height(), area.height());
+  EXPECT_EQ(opened.left(), area.left());
+  EXPECT_LT(opened.width(), kOpeningSize.width());
+  EXPECT_GE(opened.top(), area.top());
+  EXPECT_LE(opened.bottom(), area.bottom());
+  EXPECT_EQ(opened.height(), std::min(area.height(), kOpeningSize.height()));
   EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(STYLE));
   qApp->setStyleSheet("");
+}
+
+// The window opens at 1400 x 860 where the screen's work area holds it
+// with its frame, otherwise at the largest size that fits, never below its
+// minimum; its frame centred in the area, or at the area's edge where the
+// minimum is larger.
+TEST(GuiWindow, OpensInsideTheScreensWorkArea) {
+  const QSize minimum(1180, 450);
+  const QMargins none, framed(8, 31, 8, 8);
+  const struct {
+    const char* name;
+    QRect area;
+    QMargins frame;
+    QRect client;
+  } cases[] = {
+      {"a large screen", {0, 0, 1920, 1040}, none, {260, 90, 1400, 860}},
+      {"a large screen, framed", {0, 0, 1920, 1040}, framed, {260, 101, 1400, 860}},
+      {"exactly the window", {0, 0, 1400, 860}, none, {0, 0, 1400, 860}},
+      {"the window but not its frame", {0, 0, 1400, 860}, framed, {8, 31, 1384, 821}},
+      {"1366x768 less the taskbar", {0, 0, 1366, 728}, none, {0, 0, 1366, 728}},
+      {"1280x720 less the taskbar, framed", {0, 0, 1280, 680}, framed, {8, 31, 1264, 641}},
+      {"a second screen, taskbar at the top", {1920, 40, 1600, 860}, none, {2020, 40, 1400, 860}},
+      {"narrower than the minimum", {0, 0, 1100, 1200}, none, {0, 170, 1180, 860}},
+      {"smaller than the minimum", {-1280, 0, 1024, 400}, none, {-1280, 0, 1180, 450}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(opening_geometry(kOpeningSize, minimum, c.area, c.frame), c.client);
+  }
+
+  test::WindowFixture f;
+  f.make();
+  MainWindow& w = *f.w;
+  const struct {
+    QRect area;
+    QRect client;
+  } areas[] = {{{100, 50, 1920, 1040}, {360, 140, 1400, 860}},
+               {{0, 0, 1280, 680}, {0, 0, 1280, 680}}};
+  for (const auto& at : areas) {
+    open_within(w, at.area);
+    QTest::qWait(20);
+    EXPECT_EQ(w.geometry(), at.client);
+  }
+}
+
+// On the simulated PC the profile dialogs leave nothing of Qt's in the
+// user's settings store (the registry on Windows): opened and cancelled,
+// and opened again to save a profile and load it back, which works as
+// before.
+TEST(GuiWindow, TheSimulatedPcsFileDialogsLeaveNothingInQtsSettingsStore) {
+  test::WindowFixture f;
+  f.make();
+  // Off Windows that store is a file, kept in the test's folder meanwhile.
+  const QString home_store =
+      QFileInfo(QSettings(QSettings::UserScope, u"QtProject"_s).fileName()).absolutePath();
+  if (!IS_WIN)
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       qs(path_to_utf8(f.tmp.path())));
+  auto qt_store_has_dialogs = [] {
+    return QSettings(QSettings::UserScope, u"QtProject"_s).childGroups().contains(u"FileDialog"_s);
+  };
+  QSettings(QSettings::UserScope, u"QtProject"_s).remove(u"FileDialog"_s);
+  ASSERT_FALSE(qt_store_has_dialogs());
+
+  f.w->effects = system_effects(true);
+  f.w->checked = {"t_priv"};
+  const QString profile = qs(path_to_utf8(f.tmp.path() / "mine.json"));
+  // As a user would: the folder, then the name typed or picked.
+  auto choose = [&](const QString& name) {
+    return [&, name](QWidget* d) {
+      auto* dialog = qobject_cast<QFileDialog*>(d);
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(qs(path_to_utf8(f.tmp.path())));
+      auto* typed = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+      ASSERT_NE(typed, nullptr);
+      typed->setText(name);
+      static_cast<QDialog*>(dialog)->accept();
+    };
+  };
+  test::DialogScript script({test::DialogScript::reject(), test::DialogScript::reject(),
+                             choose(u"mine.json"_s), choose(u"mine.json"_s)});
+  f.w->b_save->click();
+  f.w->b_load->click();
+  f.w->b_save->click();
+  f.w->checked.clear();
+  f.w->b_load->click();
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(script.unexpected.isEmpty()) << script.unexpected.join(u" | "_s).toStdString();
+  ASSERT_EQ(script.seen.size(), 4u);
+  const QStringList titles = {u"Save profile"_s, u"Load profile"_s, u"Save profile"_s,
+                              u"Load profile"_s};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(script.seen[i].cls, u"QFileDialog"_s);
+    EXPECT_EQ(script.seen[i].title, titles[static_cast<qsizetype>(i)]);
+  }
+  EXPECT_EQ(f.w->checked, std::set<std::string>{"t_priv"});
+  EXPECT_TRUE(f.log().contains(u"Saved 1 tweaks to "_s + QDir::fromNativeSeparators(profile)))
+      << f.log().join(u"\n"_s).toStdString();
+  const bool written = qt_store_has_dialogs();
+  if (!IS_WIN) QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_store);
+  EXPECT_FALSE(written);
 }
 
 // Only a start that names nothing for Qt to open is told there is no
