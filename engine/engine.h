@@ -151,6 +151,9 @@ class Engine {
   // data_dir(b->sim()), its error turned into BackendError with the same
   // message.
   std::filesystem::path writable_data_dir() const;
+  // The sessions newer than `file` that undo of it weighs: of this kind of
+  // PC, readable, and accepted by undo; oldest first, each read whole.
+  std::vector<SessionFile> later_sessions(const std::filesystem::path& file) const;
 
   Clock clock_;
 };
