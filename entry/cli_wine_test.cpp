@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -197,6 +199,138 @@ TEST(CliOnWindows, SimulatedAndRealRunsKeepTheirSessionsApart) {
   EXPECT_EQ(crashed.code, 1) << crashed.out << crashed.err;
   EXPECT_TRUE(std::filesystem::exists(tmp.data() / "logs" / "VantrelPC_crash.log"));
   EXPECT_FALSE(std::filesystem::exists(tmp.real_data() / "logs" / "VantrelPC_crash.log"));
+}
+
+// The whole registry as this program sees it in the 64-bit view (HKLM and
+// HKU, so every user's HKCU too): one entry per key and per value, its type
+// and bytes in hexadecimal, so that a comparison names what differs.
+using RegistryImage = std::map<std::wstring, std::wstring>;
+
+void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, RegistryImage& out) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), 0,
+                    KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS) {
+    out[shown] = L"(cannot be opened)";
+    return;
+  }
+  out[shown] = L"";
+  DWORD subkeys = 0, max_sub = 0, values = 0, max_name = 0, max_data = 0;
+  RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subkeys, &max_sub, nullptr, &values, &max_name,
+                   &max_data, nullptr, nullptr);
+  std::vector<wchar_t> name(max_name + 2);
+  std::vector<BYTE> data(max_data + 2);
+  for (DWORD i = 0;; ++i) {
+    DWORD name_len = static_cast<DWORD>(name.size()), data_len = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    const LSTATUS r = RegEnumValueW(k, i, name.data(), &name_len, nullptr, &type, data.data(),
+                                    &data_len);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) {
+      out[shown + L"\\\\(value " + std::to_wstring(i) + L")"] = L"(cannot be read)";
+      continue;
+    }
+    std::wstring text = std::to_wstring(type) + L":";
+    static const wchar_t* hex = L"0123456789abcdef";
+    for (DWORD b = 0; b < data_len; ++b) {
+      text += hex[data[b] >> 4];
+      text += hex[data[b] & 15];
+    }
+    out[shown + L"\\\\" + std::wstring(name.data(), name_len)] = text;
+  }
+  std::vector<wchar_t> sub(max_sub + 2);
+  std::vector<std::wstring> names;
+  for (DWORD i = 0;; ++i) {
+    DWORD len = static_cast<DWORD>(sub.size());
+    if (RegEnumKeyExW(k, i, sub.data(), &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      break;
+    }
+    names.emplace_back(sub.data(), len);
+  }
+  RegCloseKey(k);
+  for (const auto& n : names) {
+    image_of(root, shown + L"\\" + n, path.empty() ? n : path + L"\\" + n, out);
+  }
+}
+
+RegistryImage whole_registry() {
+  RegistryImage out;
+  image_of(HKEY_LOCAL_MACHINE, L"HKLM", L"", out);
+  image_of(HKEY_USERS, L"HKU", L"", out);
+  return out;
+}
+
+// What differs between two images, a line each ("-" before, "+" after),
+// the first few only.
+std::string registry_diff(const RegistryImage& before, const RegistryImage& after) {
+  std::wstring out;
+  int shown = 0;
+  auto line = [&](wchar_t sign, const std::wstring& k, const std::wstring& v) {
+    if (++shown <= 40) out += std::wstring(1, sign) + L" " + k + L" = " + v + L"\n";
+  };
+  for (const auto& [k, v] : before) {
+    auto it = after.find(k);
+    if (it == after.end()) line(L'-', k, v);
+    else if (it->second != v) {
+      line(L'-', k, v);
+      line(L'+', k, it->second);
+    }
+  }
+  for (const auto& [k, v] : after) {
+    if (!before.count(k)) line(L'+', k, v);
+  }
+  std::string narrow;
+  for (wchar_t c : out) narrow += c < 128 ? static_cast<char>(c) : '?';
+  return std::to_string(shown) + " differences\n" + narrow;
+}
+
+// The real PC's session ids, oldest first.
+std::vector<std::string> real_session_ids(const test::TempDir& tmp) {
+  std::vector<std::string> ids;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.real_data() / "undo")) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("session_") && name.ends_with(".json")) {
+      ids.push_back(name.substr(8, name.size() - 13));
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Changes that overlap, applied in sessions one after another and undone
+// oldest first against the real registry: the whole registry ends as it
+// began. Before, UAC was left at "never notify" and the presets left two
+// dozen keys that had not been there.
+TEST(CliOnWindows, UndoneOldestFirstTheWholeRegistryIsAsBefore) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> runs;
+  } cases[] = {
+      {"UAC pair",
+       {{"--ids", "x_uac_quiet", "--allow-expert"}, {"--ids", "uac_always"}}},
+      {"the four presets",
+       {{"--preset", "recommended"},
+        {"--preset", "privacy"},
+        {"--preset", "gaming"},
+        {"--preset", "workstation"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    const RegistryImage before = whole_registry();
+    for (auto args : c.runs) {
+      args.insert(args.end(), {"--apply", "--no-restore-point"});
+      auto r = vantrel_pc(args, 600);
+      EXPECT_EQ(r.code, 0) << r.out << r.err;
+    }
+    const auto ids = real_session_ids(tmp);
+    ASSERT_EQ(ids.size(), c.runs.size());
+    for (const auto& id : ids) {
+      auto r = vantrel_pc({"--undo", id}, 600);
+      EXPECT_EQ(r.code, 0) << r.out << r.err;
+    }
+    const RegistryImage after = whole_registry();
+    EXPECT_TRUE(after == before) << registry_diff(before, after);
+  }
 }
 
 TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {
