@@ -145,8 +145,7 @@ Held UndoLayers::take(const UndoStep& step) {
     held.by.push_back(
         {.shown = {},
          .tweak_name = by_id_.at(id)->name,
-         .session_id =
-             s.id().value_or(s.id_as_written().value_or(path_to_utf8(s.file().stem())))});
+         .session_id = s.id().value_or(s.id_as_written().value_or(path_to_utf8(s.file().stem())))});
   }
   for (std::size_t i = 0; i < mine.size(); ++i) {
     if (!holder_of[i]) continue;

@@ -99,7 +99,8 @@ struct Layered {
     sim->schemes[HIGH_PERF] = "High performance";
     // Values the simulated PC would read anyway, so that an undo writing
     // the reading back changes nothing that the comparison sees.
-    for (const char* plan : {SimBackend::BALANCED, HIGH_PERF}) sim->power[{plan, SUB, SETTING}] = {1, 1};
+    for (const char* plan : {SimBackend::BALANCED, HIGH_PERF})
+      sim->power[{plan, SUB, SETTING}] = {1, 1};
     e = std::make_unique<Engine>(layered(), std::move(owned), clock.fn());
     start = pc_state(*sim);
   }
@@ -129,8 +130,8 @@ TEST(UndoOrder, EveryOrderOverThreeSessionsEndsWhereThePcBegan) {
       for (const auto& id : ids) files.push_back(l.run({id}));
       for (std::size_t i = 0; i < order.size(); ++i) {
         const int s = order[i];
-        const int n = by_id ? l.e->undo_tweaks({ids[s]}, l.sink)
-                            : l.e->undo_session(files[s], {}, l.sink);
+        const int n =
+            by_id ? l.e->undo_tweaks({ids[s]}, l.sink) : l.e->undo_session(files[s], {}, l.sink);
         EXPECT_EQ(n, 1);
         // The value stays as the newest session still active set it.
         int top = -1;
@@ -171,9 +172,10 @@ TEST(UndoOrder, AnUndoBelowTheTopSaysWhatStaysAndHandsItsStateOn) {
   // before its switch) and the switch itself, which nothing later changed,
   // went back.
   EXPECT_EQ(std::get<std::uint64_t>(l.v()->data), 2u);
-  EXPECT_EQ(std::get<std::uint64_t>(
-                l.sim->reg_get(R"(HKLM\SYSTEM\CurrentControlSet\Services\DiagTrack)", "Start")->data),
-            3u);
+  EXPECT_EQ(
+      std::get<std::uint64_t>(
+          l.sim->reg_get(R"(HKLM\SYSTEM\CurrentControlSet\Services\DiagTrack)", "Start")->data),
+      3u);
   EXPECT_TRUE(l.sim->tasks.at(TASK));
   EXPECT_EQ(l.sim->active_scheme, SimBackend::BALANCED);
   const Json two = Json::parse(test::slurp(second))["items"][0]["backups"];
@@ -192,7 +194,8 @@ TEST(UndoOrder, AnUndoBelowTheTopSaysWhatStaysAndHandsItsStateOn) {
 TEST(UndoOrder, WithinOneSessionByIdOlderFirst) {
   Layered l;
   const auto file = l.run({"one", "two", "three"});
-  for (const char* id : {"one", "three", "two"}) EXPECT_EQ(l.e->undo_session(file, {id}, l.sink), 1);
+  for (const char* id : {"one", "three", "two"})
+    EXPECT_EQ(l.e->undo_session(file, {id}, l.sink), 1);
   EXPECT_EQ(pc_state(*l.sim), l.start);
   EXPECT_EQ(l.lines[0].rfind("UNDO  One (", 0), 0u) << l.lines[0];
 }

@@ -122,11 +122,11 @@ TEST(CatalogUndoOrder, TheUacPairUndoneOldestFirstEndsAtWindowsDefaults) {
     EXPECT_EQ(pc.uac("PromptOnSecureDesktop"), 1u);
     ASSERT_EQ(pc.lines.size(), 1u);
     const std::string session2 = path_to_utf8(always->stem()).substr(8);
-    EXPECT_EQ(pc.lines[0], "UNDO  " + pc.e->by_id.at("x_uac_quiet")->name + " (" + SYSPOL +
-                               "\\ConsentPromptBehaviorAdmin and " + SYSPOL +
-                               "\\PromptOnSecureDesktop stay as \"UAC: always notify\" of session " +
-                               session2 +
-                               " set them; they go back when that is undone)");
+    EXPECT_EQ(pc.lines[0],
+              "UNDO  " + pc.e->by_id.at("x_uac_quiet")->name + " (" + SYSPOL +
+                  "\\ConsentPromptBehaviorAdmin and " + SYSPOL +
+                  "\\PromptOnSecureDesktop stay as \"UAC: always notify\" of session " + session2 +
+                  " set them; they go back when that is undone)");
     EXPECT_EQ(by_id ? pc.e->undo_tweaks({"uac_always"}, pc.sink)
                     : pc.e->undo_session(*always, {}, pc.sink),
               1);
@@ -146,8 +146,8 @@ TEST(CatalogUndoOrder, OverlappingSequencesInBothOrders) {
   } cases[] = {
       {"UAC pair", {{"x_uac_quiet"}, {"uac_always"}}},
       {"Windows Update policies", {{"wu_no_auto_reboot"}, {"wu_notify"}, {"wu_off"}}},
-      {"Windows Update keys", {{"wu_no_drivers"}, {"wu_defer_feature"}, {"wu_no_auto_reboot"},
-                               {"wu_notify"}}},
+      {"Windows Update keys",
+       {{"wu_no_drivers"}, {"wu_defer_feature"}, {"wu_no_auto_reboot"}, {"wu_notify"}}},
       {"Windows Update in one session",
        {{"wu_no_drivers", "wu_no_auto_reboot", "wu_notify", "wu_off"}}},
       {"telemetry in one session", {{"tel_min", "tel_optin_notify"}}},
@@ -191,15 +191,16 @@ TEST(CatalogUndoOrder, OverlappingSequencesInBothOrders) {
 // trial ends exactly where it began; the seed of a failing one is shown.
 TEST(CatalogUndoOrder, RandomOrdersEndWhereThePcBegan) {
   const std::vector<std::string> pool = {
-      "tb_search_icon",   "tb_search_hide",    "game_dvr_off", "gamebar_off",
-      "tel_min",          "tel_optin_notify",  "uac_always",   "x_uac_quiet",
-      "wu_no_auto_reboot", "wu_notify",        "wu_off",       "wu_no_drivers",
-      "wu_defer_feature",
+      "tb_search_icon",   "tb_search_hide", "game_dvr_off",     "gamebar_off",       "tel_min",
+      "tel_optin_notify", "uac_always",     "x_uac_quiet",      "wu_no_auto_reboot", "wu_notify",
+      "wu_off",           "wu_no_drivers",  "wu_defer_feature",
   };
   for (unsigned seed = 1; seed <= 120; ++seed) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 rng(seed);
-    auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto below = [&](std::size_t n) {
+      return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     Pc pc;
     std::vector<std::filesystem::path> files;
     const std::size_t sessions = 1 + below(4);
@@ -217,9 +218,15 @@ TEST(CatalogUndoOrder, RandomOrdersEndWhereThePcBegan) {
       if (active.empty()) break;
       const auto& [file, id] = active[below(active.size())];
       switch (below(3)) {
-        case 0: pc.e->undo_session(file, {id}); break;
-        case 1: pc.e->undo_session(file); break;
-        default: pc.e->undo_tweaks({id}); break;
+        case 0:
+          pc.e->undo_session(file, {id});
+          break;
+        case 1:
+          pc.e->undo_session(file);
+          break;
+        default:
+          pc.e->undo_tweaks({id});
+          break;
       }
     }
     ASSERT_EQ(pc.state(), pc.start);

@@ -208,8 +208,8 @@ using RegistryImage = std::map<std::wstring, std::wstring>;
 
 void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, RegistryImage& out) {
   HKEY k = nullptr;
-  if (RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), 0,
-                    KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                    &k) != ERROR_SUCCESS) {
     out[shown] = L"(cannot be opened)";
     return;
   }
@@ -222,8 +222,8 @@ void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, Re
   for (DWORD i = 0;; ++i) {
     DWORD name_len = static_cast<DWORD>(name.size()), data_len = static_cast<DWORD>(data.size());
     DWORD type = 0;
-    const LSTATUS r = RegEnumValueW(k, i, name.data(), &name_len, nullptr, &type, data.data(),
-                                    &data_len);
+    const LSTATUS r =
+        RegEnumValueW(k, i, name.data(), &name_len, nullptr, &type, data.data(), &data_len);
     if (r == ERROR_NO_MORE_ITEMS) break;
     if (r != ERROR_SUCCESS) {
       out[shown + L"\\\\(value " + std::to_wstring(i) + L")"] = L"(cannot be read)";
@@ -241,7 +241,8 @@ void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, Re
   std::vector<std::wstring> names;
   for (DWORD i = 0;; ++i) {
     DWORD len = static_cast<DWORD>(sub.size());
-    if (RegEnumKeyExW(k, i, sub.data(), &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    if (RegEnumKeyExW(k, i, sub.data(), &len, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
       break;
     }
     names.emplace_back(sub.data(), len);
@@ -269,8 +270,9 @@ std::string registry_diff(const RegistryImage& before, const RegistryImage& afte
   };
   for (const auto& [k, v] : before) {
     auto it = after.find(k);
-    if (it == after.end()) line(L'-', k, v);
-    else if (it->second != v) {
+    if (it == after.end()) {
+      line(L'-', k, v);
+    } else if (it->second != v) {
       line(L'-', k, v);
       line(L'+', k, it->second);
     }
@@ -305,8 +307,7 @@ TEST(CliOnWindows, UndoneOldestFirstTheWholeRegistryIsAsBefore) {
     const char* name;
     std::vector<std::vector<std::string>> runs;
   } cases[] = {
-      {"UAC pair",
-       {{"--ids", "x_uac_quiet", "--allow-expert"}, {"--ids", "uac_always"}}},
+      {"UAC pair", {{"--ids", "x_uac_quiet", "--allow-expert"}, {"--ids", "uac_always"}}},
       {"the four presets",
        {{"--preset", "recommended"},
         {"--preset", "privacy"},

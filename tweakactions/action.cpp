@@ -13,7 +13,8 @@ std::string target_key(const std::string& path) {
 }
 
 bool in_tree(const std::string& key, const std::string& top) {
-  return !top.empty() && key.starts_with(top) && (key.size() == top.size() || key[top.size()] == '\\');
+  return !top.empty() && key.starts_with(top) &&
+         (key.size() == top.size() || key[top.size()] == '\\');
 }
 
 Check Action::check(Backend&, const MachineFacts&) const { return Check::Unknown; }

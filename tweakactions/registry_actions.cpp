@@ -289,7 +289,10 @@ std::vector<Target> Reg::targets(const Record& bk) const {
                  .key = key});
   if (!bk["exists"].get<bool>()) {
     if (auto top = created_top(bk, path)) {
-      out.push_back({.id = "key:" + target_key(*top), .shown = *top, .at = {}, .fields = {},
+      out.push_back({.id = "key:" + target_key(*top),
+                     .shown = *top,
+                     .at = {},
+                     .fields = {},
                      .key = target_key(*top)});
     }
   }
@@ -356,7 +359,10 @@ std::vector<Target> RegKey::targets(const Record& bk) const {
     return {};
   }
   if (!top) return {};
-  return {{.id = "key:" + target_key(*top), .shown = *top, .at = {}, .fields = {},
+  return {{.id = "key:" + target_key(*top),
+           .shown = *top,
+           .at = {},
+           .fields = {},
            .key = target_key(*top)}};
 }
 

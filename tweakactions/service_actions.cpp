@@ -175,8 +175,7 @@ void Task::revert(Backend& b, const MachineFacts& ctx, const Record& bk) const {
 }
 
 std::vector<Target> Task::targets(const Record& bk) const {
-  if (!bk.is_object() || bk.size() != 1 || !bk.contains("enabled") ||
-      !bk["enabled"].is_boolean()) {
+  if (!bk.is_object() || bk.size() != 1 || !bk.contains("enabled") || !bk["enabled"].is_boolean()) {
     return {};
   }
   return {{.id = "task:" + fold_case(path),
