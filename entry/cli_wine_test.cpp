@@ -206,10 +206,17 @@ TEST(CliOnWindows, SimulatedAndRealRunsKeepTheirSessionsApart) {
 // and bytes in hexadecimal, so that a comparison names what differs.
 using RegistryImage = std::map<std::wstring, std::wstring>;
 
-void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, RegistryImage& out) {
+// Links are read as links (their target in their value), not followed: the
+// registry has links back into itself.
+void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, RegistryImage& out,
+              int depth = 0) {
+  if (depth > 64) {
+    out[shown] = L"(deeper than 64 keys)";
+    return;
+  }
   HKEY k = nullptr;
-  if (RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
-                    &k) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), REG_OPTION_OPEN_LINK,
+                    KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS) {
     out[shown] = L"(cannot be opened)";
     return;
   }
@@ -219,15 +226,20 @@ void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, Re
                    &max_data, nullptr, nullptr);
   std::vector<wchar_t> name(max_name + 2);
   std::vector<BYTE> data(max_data + 2);
-  for (DWORD i = 0;; ++i) {
+  for (DWORD i = 0;;) {
     DWORD name_len = static_cast<DWORD>(name.size()), data_len = static_cast<DWORD>(data.size());
     DWORD type = 0;
     const LSTATUS r =
         RegEnumValueW(k, i, name.data(), &name_len, nullptr, &type, data.data(), &data_len);
+    if (r == ERROR_MORE_DATA && name.size() < 65536 && data.size() < (1u << 26)) {
+      name.resize(name.size() * 2);
+      data.resize(data.size() * 2);
+      continue;
+    }
     if (r == ERROR_NO_MORE_ITEMS) break;
     if (r != ERROR_SUCCESS) {
-      out[shown + L"\\\\(value " + std::to_wstring(i) + L")"] = L"(cannot be read)";
-      continue;
+      out[shown + L"\\\\(values)"] = L"(cannot be read: " + std::to_wstring(r) + L")";
+      break;
     }
     std::wstring text = std::to_wstring(type) + L":";
     static const wchar_t* hex = L"0123456789abcdef";
@@ -236,20 +248,28 @@ void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, Re
       text += hex[data[b] & 15];
     }
     out[shown + L"\\\\" + std::wstring(name.data(), name_len)] = text;
+    ++i;
   }
   std::vector<wchar_t> sub(max_sub + 2);
   std::vector<std::wstring> names;
-  for (DWORD i = 0;; ++i) {
+  for (DWORD i = 0;;) {
     DWORD len = static_cast<DWORD>(sub.size());
-    if (RegEnumKeyExW(k, i, sub.data(), &len, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
+    const LSTATUS r = RegEnumKeyExW(k, i, sub.data(), &len, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_MORE_DATA && sub.size() < 65536) {
+      sub.resize(sub.size() * 2);
+      continue;
+    }
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) {
+      out[shown + L"\\\\(subkeys)"] = L"(cannot be read: " + std::to_wstring(r) + L")";
       break;
     }
     names.emplace_back(sub.data(), len);
+    ++i;
   }
   RegCloseKey(k);
   for (const auto& n : names) {
-    image_of(root, shown + L"\\" + n, path.empty() ? n : path + L"\\" + n, out);
+    image_of(root, shown + L"\\" + n, path.empty() ? n : path + L"\\" + n, out, depth + 1);
   }
 }
 
@@ -298,40 +318,43 @@ std::vector<std::string> real_session_ids(const test::TempDir& tmp) {
   return ids;
 }
 
-// Changes that overlap, applied in sessions one after another and undone
-// oldest first against the real registry: the whole registry ends as it
-// began. Before, UAC was left at "never notify" and the presets left two
-// dozen keys that had not been there.
-TEST(CliOnWindows, UndoneOldestFirstTheWholeRegistryIsAsBefore) {
-  struct Case {
-    const char* name;
-    std::vector<std::vector<std::string>> runs;
-  } cases[] = {
-      {"UAC pair", {{"--ids", "x_uac_quiet", "--allow-expert"}, {"--ids", "uac_always"}}},
-      {"the four presets",
-       {{"--preset", "recommended"},
-        {"--preset", "privacy"},
-        {"--preset", "gaming"},
-        {"--preset", "workstation"}}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::TempDir tmp;
-    const RegistryImage before = whole_registry();
-    for (auto args : c.runs) {
-      args.insert(args.end(), {"--apply", "--no-restore-point"});
-      auto r = vantrel_pc(args, 600);
-      EXPECT_EQ(r.code, 0) << r.out << r.err;
-    }
-    const auto ids = real_session_ids(tmp);
-    ASSERT_EQ(ids.size(), c.runs.size());
-    for (const auto& id : ids) {
-      auto r = vantrel_pc({"--undo", id}, 600);
-      EXPECT_EQ(r.code, 0) << r.out << r.err;
-    }
-    const RegistryImage after = whole_registry();
-    EXPECT_TRUE(after == before) << registry_diff(before, after);
+// Changes that overlap, applied by the command line in runs one after
+// another and undone oldest first by session id against the real registry:
+// the whole registry ends as it began.
+void undo_oldest_first_leaves_the_registry(const std::vector<std::vector<std::string>>& runs) {
+  test::TempDir tmp;
+  // Wine notes its display driver in the registry when a process first
+  // needs it: one run that changes nothing comes first, so that only what
+  // the program does is compared.
+  EXPECT_EQ(vantrel_pc({"--sessions"}).code, 0);
+  const RegistryImage before = whole_registry();
+  for (auto args : runs) {
+    args.insert(args.end(), {"--apply", "--no-restore-point"});
+    auto r = vantrel_pc(args, 900);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
   }
+  const auto ids = real_session_ids(tmp);
+  ASSERT_EQ(ids.size(), runs.size());
+  for (const auto& id : ids) {
+    auto r = vantrel_pc({"--undo", id}, 900);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+  }
+  const RegistryImage after = whole_registry();
+  EXPECT_TRUE(after == before) << registry_diff(before, after);
+}
+
+// Before, UAC was left at "never notify", a security setting undone twice.
+TEST(CliOnWindows, TheUacPairUndoneOldestFirstLeavesTheWholeRegistryAsBefore) {
+  undo_oldest_first_leaves_the_registry(
+      {{"--ids", "x_uac_quiet", "--allow-expert"}, {"--ids", "uac_always"}});
+}
+
+// Before, two dozen keys that had not been there stayed.
+TEST(CliOnWindows, TheFourPresetsUndoneOldestFirstLeaveTheWholeRegistryAsBefore) {
+  undo_oldest_first_leaves_the_registry({{"--preset", "recommended"},
+                                         {"--preset", "privacy"},
+                                         {"--preset", "gaming"},
+                                         {"--preset", "workstation"}});
 }
 
 TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {
