@@ -269,6 +269,8 @@ void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, Re
   }
   RegCloseKey(k);
   for (const auto& n : names) {
+    // Scratch keys that other test programs make and remove while they run.
+    if (n.starts_with(L"VantrelTest") || n.starts_with(L"VantrelLinkTarget")) continue;
     image_of(root, shown + L"\\" + n, path.empty() ? n : path + L"\\" + n, out, depth + 1);
   }
 }
@@ -304,6 +306,8 @@ std::string registry_diff(const RegistryImage& before, const RegistryImage& afte
   for (wchar_t c : out) narrow += c < 128 ? static_cast<char>(c) : '?';
   return std::to_string(shown) + " differences\n" + narrow;
 }
+
+const wchar_t* const UAC_KEY = LR"(SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\System)";
 
 // The real PC's session ids, oldest first.
 std::vector<std::string> real_session_ids(const test::TempDir& tmp) {
@@ -350,8 +354,43 @@ void undo_oldest_first_leaves_the_registry(const std::vector<std::vector<std::st
   EXPECT_TRUE(after == before) << registry_diff(before, after);
 }
 
+// A DWORD under HKLM\...\Policies\System; none when unset.
+std::optional<DWORD> uac_value(const wchar_t* name) {
+  DWORD v = 0, size = sizeof v;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, UAC_KEY, name, RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY,
+                   nullptr, &v, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+void set_uac_value(const wchar_t* name, std::optional<DWORD> v) {
+  HKEY k = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, UAC_KEY, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                      nullptr, &k, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  if (v) {
+    RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*v), sizeof *v);
+  } else {
+    RegDeleteValueW(k, name);
+  }
+  RegCloseKey(k);
+}
+
 // Before, UAC was left at "never notify", a security setting undone twice.
+// It starts at Windows' defaults, 5 and 1, so that both tweaks apply.
 TEST(CliOnWindows, TheUacPairUndoneOldestFirstLeavesTheWholeRegistryAsBefore) {
+  struct PutBack {
+    std::optional<DWORD> consent = uac_value(L"ConsentPromptBehaviorAdmin");
+    std::optional<DWORD> secure = uac_value(L"PromptOnSecureDesktop");
+    ~PutBack() {
+      set_uac_value(L"ConsentPromptBehaviorAdmin", consent);
+      set_uac_value(L"PromptOnSecureDesktop", secure);
+    }
+  } put_back;
+  set_uac_value(L"ConsentPromptBehaviorAdmin", 5);
+  set_uac_value(L"PromptOnSecureDesktop", 1);
   undo_oldest_first_leaves_the_registry(
       {{"--ids", "x_uac_quiet", "--allow-expert"}, {"--ids", "uac_always"}});
 }
