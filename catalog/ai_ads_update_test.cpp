@@ -246,11 +246,9 @@ TEST(AiAdsUpdate, OpposingUpdateRowsSeeEachOther) {
 // Two sessions write into one tree of keys that the first created: session 1
 // applies wu_no_drivers (creating WindowsUpdate), session 2 wu_no_auto_reboot
 // and wu_notify (creating WindowsUpdate\AU). Whatever the order of the
-// undos, no value stays and no undo warns; the created keys go with the undo
-// that finds no value left in them, whatever empty keys an earlier undo left.
-// Only an undo of session 1 while session 2's values still stand keeps
-// WindowsUpdate: session 2's records name only AU as created, so an empty
-// WindowsUpdate is what is left of the first tree.
+// undos, no value stays, no key stays and no undo warns: an undo of session 1
+// while session 2's values still stand in WindowsUpdate hands its creation to
+// session 2, whose last undo removes the whole tree.
 TEST(AiAdsUpdate, UpdateSessionsUndoneInAnyOrder) {
   const std::string wu = R"(HKLM\SOFTWARE\Policies\Microsoft\Windows\WindowsUpdate)";
   struct Step {
@@ -260,22 +258,17 @@ TEST(AiAdsUpdate, UpdateSessionsUndoneInAnyOrder) {
   struct Case {
     const char* what;
     std::vector<Step> steps;
-    Ids left;  // empty keys that stay, deepest first
   } cases[] = {
       {"wu_no_auto_reboot alone, the rest of session 2, then session 1",
-       {{2, {"wu_no_auto_reboot"}}, {2, {}}, {1, {}}},
-       {}},
-      {"session 2, then session 1", {{2, {}}, {1, {}}}, {}},
+       {{2, {"wu_no_auto_reboot"}}, {2, {}}, {1, {}}}},
+      {"session 2, then session 1", {{2, {}}, {1, {}}}},
       {"wu_notify alone, wu_no_auto_reboot alone, then session 1",
-       {{2, {"wu_notify"}}, {2, {"wu_no_auto_reboot"}}, {1, {}}},
-       {}},
-      {"session 1 first", {{1, {}}, {2, {}}}, {wu}},
+       {{2, {"wu_notify"}}, {2, {"wu_no_auto_reboot"}}, {1, {}}}},
+      {"session 1 first", {{1, {}}, {2, {}}}},
       {"wu_notify alone, session 1, then the rest of session 2",
-       {{2, {"wu_notify"}}, {1, {}}, {2, {}}},
-       {wu}},
+       {{2, {"wu_notify"}}, {1, {}}, {2, {}}}},
       {"wu_no_auto_reboot alone, session 1, then the rest of session 2",
-       {{2, {"wu_no_auto_reboot"}}, {1, {}}, {2, {}}},
-       {wu + R"(\AU)", wu}},
+       {{2, {"wu_no_auto_reboot"}}, {1, {}}, {2, {}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,11 +290,7 @@ TEST(AiAdsUpdate, UpdateSessionsUndoneInAnyOrder) {
           });
       EXPECT_GT(undone, 0);
     }
-    for (const auto& key : c.left) {
-      EXPECT_TRUE(rig.sim->key_exists(key)) << key;
-      EXPECT_FALSE(rig.sim->tree_has_values(key)) << key;
-      rig.sim->key_delete_tree(key);
-    }
+    EXPECT_FALSE(rig.sim->key_exists(wu));
     EXPECT_EQ(rig.state(), before);
   }
 }

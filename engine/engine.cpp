@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "engine/engine_platform.h"
 #include "engine/preview_value.h"
+#include "engine/undo_layers.h"
 #include "sysaccess/data_file.h"
 #include "sysaccess/json_reader.h"
 #include "sysaccess/text_util.h"
@@ -83,6 +85,115 @@ void write_text(const std::filesystem::path& file, const std::string& text) {
   out.close();
   if (!out) throw std::runtime_error("Cannot write " + path_to_utf8(file));
 }
+
+// "A and B" for a list of names, "A, B and C" for more.
+std::string names_text(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+// What an undo line says of the targets that a later item holds.
+std::string stays_text(const HeldBy& h) {
+  const bool one = h.shown.size() == 1;
+  return names_text(h.shown) + (one ? " stays" : " stay") + " as \"" + h.tweak_name +
+         "\" of session " + h.session_id + " set " + (one ? "it; it goes" : "them; they go") +
+         " back when that is undone";
+}
+
+// The bytes of a session file as they are, for putting it back. Undo took
+// the file within the bound; one that has grown past it since is not ours
+// to put back.
+std::string file_bytes(const std::filesystem::path& file) {
+  std::string bytes = read_data_file(file, JSON_MAX_BYTES + 1);
+  if (bytes.size() > JSON_MAX_BYTES) {
+    throw std::runtime_error("Undo session " + path_to_utf8(file) +
+                             " changed while it was being undone; nothing was undone.");
+  }
+  return bytes;
+}
+
+std::filesystem::path tmp_of(const std::filesystem::path& file) {
+  std::filesystem::path tmp = file;
+  tmp += ".tmp";
+  return tmp;
+}
+
+// Session files rewritten together: all or none. Each is written whole
+// under its ".tmp" name first; only when every one is written are they moved
+// in, and a move that fails puts back the files already moved.
+class SessionWrite {
+ public:
+  SessionWrite() = default;
+  SessionWrite(const SessionWrite&) = delete;
+  SessionWrite& operator=(const SessionWrite&) = delete;
+  ~SessionWrite() { discard(); }
+
+  // Throws, with every temporary removed again, when one cannot be written
+  // (or a file too large to be read back would result).
+  void prepare(const std::vector<const SessionFile*>& files) {
+    try {
+      for (const SessionFile* s : files) {
+        const std::string text = session_text(s->record());
+        // Counted with a CR before every line end, as Windows writes it.
+        if (text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >
+            JSON_MAX_BYTES) {
+          throw std::runtime_error("Undo session " + path_to_utf8(s->file()) +
+                                   " is too large to be written back; nothing was undone.");
+        }
+        Entry e{s->file(), file_bytes(s->file())};
+        write_data_text(tmp_of(e.file), text);
+        entries_.push_back(std::move(e));
+      }
+    } catch (...) {
+      std::error_code ec;
+      for (const SessionFile* s : files) std::filesystem::remove(tmp_of(s->file()), ec);
+      entries_.clear();
+      throw;
+    }
+  }
+
+  // Moves every temporary in; on a failure the files already moved get
+  // their old bytes back, the other temporaries go, and the error passes up.
+  void commit() {
+    std::size_t moved = 0;
+    try {
+      for (; moved < entries_.size(); ++moved) {
+        std::filesystem::rename(tmp_of(entries_[moved].file), entries_[moved].file);
+      }
+    } catch (...) {
+      for (std::size_t i = 0; i < moved; ++i) {
+        try {
+          write_data_file(tmp_of(entries_[i].file), entries_[i].before, DataWrite::replace);
+          std::filesystem::rename(tmp_of(entries_[i].file), entries_[i].file);
+        } catch (...) {
+          // What can be put back is; the error below says what failed.
+        }
+      }
+      entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(moved));
+      discard();
+      throw;
+    }
+    entries_.clear();
+  }
+
+  // Removes the temporaries not moved in.
+  void discard() {
+    std::error_code ec;
+    for (const Entry& e : entries_) std::filesystem::remove(tmp_of(e.file), ec);
+    entries_.clear();
+  }
+
+ private:
+  struct Entry {
+    std::filesystem::path file;
+    std::string before;
+  };
+  std::vector<Entry> entries_;
+};
 
 }  // namespace
 
@@ -388,6 +499,28 @@ std::optional<SessionFile> Engine::newest_session() const {
   return std::nullopt;
 }
 
+std::vector<SessionFile> Engine::later_sessions(const std::filesystem::path& file) const {
+  const std::string mine = ascii_lower(path_to_utf8(file.filename()));
+  std::vector<SessionFile> out;
+  const std::vector<std::filesystem::path> files = session_files();
+  for (auto f = files.rbegin(); f != files.rend(); ++f) {
+    if (ascii_lower(path_to_utf8(f->filename())) <= mine) continue;
+    try {
+      const std::string text = read_file(*f);
+      if (strip_ascii_space(text).empty()) continue;
+      SessionFile s = SessionFile::for_undo(*f, text);
+      if (foreign(s, *b)) continue;
+      // Only a file that undo itself would take: one it refuses can hold
+      // nothing back, nor take a state handed on.
+      s.plan_undo({}, by_id);
+      out.push_back(std::move(s));
+    } catch (...) {
+      // Takes no part.
+    }
+  }
+  return out;
+}
+
 int Engine::undo_session(const std::filesystem::path& file, const std::vector<std::string>& ids,
                          const Sink& sink) {
   writable_data_dir();
@@ -402,6 +535,25 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
     return 0;
   }
   const std::vector<UndoStep> steps = session.plan_undo(ids, by_id);
+  UndoLayers layers(std::move(session), later_sessions(file), by_id);
+  auto undoable = [](const UndoStep& step) {
+    return step.tweak != nullptr && step.tweak->reversible();
+  };
+
+  // Every file this undo rewrites is known before anything changes: the
+  // walk below hands on what the same walk here, on a copy, hands on. Each
+  // is written beside its file first, so a file that cannot be written
+  // stops the undo while the PC and every file are as they were.
+  SessionWrite write;
+  {
+    UndoLayers planned = layers;
+    for (const UndoStep& step : steps) {
+      if (step.tweak == nullptr) continue;
+      if (undoable(step)) planned.take(step);
+      planned.mark_reverted(step);
+    }
+    write.prepare(planned.to_write());
+  }
 
   int count = 0;
   try {
@@ -413,22 +565,26 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
       const Tweak& t = *step.tweak;
       if (!t.reversible()) {
         log("skip  " + t.name + " (one-way, cannot undo)", sink);
-        session.mark_reverted(step);
+        layers.mark_reverted(step);
         continue;
       }
-      const Json& backups = session.backups(step);
+      // Before its own backups are read: a later item that took a state
+      // over has it in its record now, and this one writes nothing there.
+      const Held held = layers.take(step);
+      const Json& backups = layers.undone().backups(step);
       std::vector<std::string> warnings;
       std::size_t pairs = std::min(t.actions.size(), backups.size());
       for (std::size_t p = pairs; p-- > 0;) {
         try {
-          t.actions[p]->revert(*b, ctx, backups[p]);
+          t.actions[p]->revert_except(*b, ctx, backups[p], held.ids);
         } catch (...) {
           warnings.push_back(error_text(std::current_exception()));
         }
       }
-      session.mark_reverted(step);
+      layers.mark_reverted(step);
       ++count;
       std::string line = "UNDO  " + t.name;
+      for (const HeldBy& h : held.by) line += " (" + stays_text(h) + ")";
       if (!warnings.empty()) {
         line += " (warnings: ";
         for (std::size_t w = 0; w < warnings.size(); ++w) line += (w ? "; " : "") + warnings[w];
@@ -438,9 +594,13 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
     }
   } catch (...) {
     // Keep the marks of the reverts already made, so they are not redone,
-    // and drop the listings those reverts may have made stale.
+    // with what they handed on, and drop the listings those reverts may
+    // have made stale.
+    write.discard();
     try {
-      _save(file, session.record());
+      SessionWrite partial;
+      partial.prepare(layers.to_write());
+      partial.commit();
     } catch (...) {
     }
     try {
@@ -449,7 +609,7 @@ int Engine::undo_session(const std::filesystem::path& file, const std::vector<st
     }
     throw;
   }
-  _save(file, session.record());
+  write.commit();
   b->invalidate();
   return count;
 }

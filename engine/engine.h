@@ -129,6 +129,14 @@ class Engine {
   // `ids` when it is not empty), marks them reverted and rewrites the file.
   // Returns how many were reverted. Revert errors become warnings; a file that
   // cannot be read or holds a malformed item throws before anything changes.
+  // Undo goes by layers (engine/undo_layers.h): a target that a later active
+  // item of this or a newer session (later_sessions) also changed is left as
+  // that item set it, its recorded state handed on to that item's backup, and
+  // the line says so: "UNDO  <name> (<target> stays as \"<later name>\" of
+  // session <id> set it; it goes back when that is undone)". Every file that
+  // changes is written beside itself before anything is reverted and moved in
+  // at the end, all or none: one that cannot be written throws with the PC
+  // and every file as they were.
   // An empty file (a claim left by a run that died at once) gives 0; so does
   // a session of the simulated PC on the real one, refused with a "Not
   // undone: ..." line, the file left as it is.
@@ -152,6 +160,9 @@ class Engine {
   // data_dir(b->sim()), its error turned into BackendError with the same
   // message.
   std::filesystem::path writable_data_dir() const;
+  // The sessions newer than `file` that undo of it weighs: of this kind of
+  // PC, readable, and accepted by undo; oldest first, each read whole.
+  std::vector<SessionFile> later_sessions(const std::filesystem::path& file) const;
 
   Clock clock_;
 };

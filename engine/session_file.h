@@ -126,6 +126,12 @@ class SessionFile {
   // Marks every item of the step reverted, in the record.
   void mark_reverted(const UndoStep& step);
 
+  // Item `k` of "items" as stored, of a file read for undo: for undo in any
+  // order, which reads the backups of later items and hands recorded states
+  // on to them. The changing form leaves the marks alone.
+  const Json& item(std::size_t k) const { return record_.at("items").at(k); }
+  Json& item_to_change(std::size_t k) { return record_.at("items").at(k); }
+
  private:
   // Keeps `record` only when `whole`.
   SessionFile(std::filesystem::path file, Json record, bool whole);

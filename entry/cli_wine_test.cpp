@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -270,6 +272,209 @@ TEST(CliOnWindows, ASimulatedRunInTheRealPcsFolderIsRefused) {
   EXPECT_EQ(real_undo.code, 0) << real_undo.out << real_undo.err;
   EXPECT_EQ(after_head(real_undo).back(), "Undid 1 tweaks. A restart may be needed.");
   EXPECT_EQ(game_dvr(), std::optional<DWORD>(7));
+}
+
+// The whole registry as this program sees it in the 64-bit view (HKLM and
+// HKU, so every user's HKCU too): one entry per key and per value, its type
+// and bytes in hexadecimal, so that a comparison names what differs.
+using RegistryImage = std::map<std::wstring, std::wstring>;
+
+// Links are read as links (their target in their value), not followed: the
+// registry has links back into itself.
+void image_of(HKEY root, const std::wstring& shown, const std::wstring& path, RegistryImage& out,
+              int depth = 0) {
+  if (depth > 64) {
+    out[shown] = L"(deeper than 64 keys)";
+    return;
+  }
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), REG_OPTION_OPEN_LINK,
+                    KEY_READ | KEY_WOW64_64KEY, &k) != ERROR_SUCCESS) {
+    out[shown] = L"(cannot be opened)";
+    return;
+  }
+  out[shown] = L"";
+  DWORD subkeys = 0, max_sub = 0, values = 0, max_name = 0, max_data = 0;
+  RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subkeys, &max_sub, nullptr, &values, &max_name,
+                   &max_data, nullptr, nullptr);
+  std::vector<wchar_t> name(max_name + 2);
+  std::vector<BYTE> data(max_data + 2);
+  for (DWORD i = 0;;) {
+    DWORD name_len = static_cast<DWORD>(name.size()), data_len = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    const LSTATUS r =
+        RegEnumValueW(k, i, name.data(), &name_len, nullptr, &type, data.data(), &data_len);
+    if (r == ERROR_MORE_DATA && name.size() < 65536 && data.size() < (1u << 26)) {
+      name.resize(name.size() * 2);
+      data.resize(data.size() * 2);
+      continue;
+    }
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) {
+      out[shown + L"\\\\(values)"] = L"(cannot be read: " + std::to_wstring(r) + L")";
+      break;
+    }
+    std::wstring text = std::to_wstring(type) + L":";
+    static const wchar_t* hex = L"0123456789abcdef";
+    for (DWORD b = 0; b < data_len; ++b) {
+      text += hex[data[b] >> 4];
+      text += hex[data[b] & 15];
+    }
+    out[shown + L"\\\\" + std::wstring(name.data(), name_len)] = text;
+    ++i;
+  }
+  std::vector<wchar_t> sub(max_sub + 2);
+  std::vector<std::wstring> names;
+  for (DWORD i = 0;;) {
+    DWORD len = static_cast<DWORD>(sub.size());
+    const LSTATUS r = RegEnumKeyExW(k, i, sub.data(), &len, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_MORE_DATA && sub.size() < 65536) {
+      sub.resize(sub.size() * 2);
+      continue;
+    }
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS) {
+      out[shown + L"\\\\(subkeys)"] = L"(cannot be read: " + std::to_wstring(r) + L")";
+      break;
+    }
+    names.emplace_back(sub.data(), len);
+    ++i;
+  }
+  RegCloseKey(k);
+  for (const auto& n : names) {
+    // Scratch keys that other test programs make and remove while they run.
+    if (n.starts_with(L"VantrelTest") || n.starts_with(L"VantrelLinkTarget")) continue;
+    image_of(root, shown + L"\\" + n, path.empty() ? n : path + L"\\" + n, out, depth + 1);
+  }
+}
+
+RegistryImage whole_registry() {
+  RegistryImage out;
+  image_of(HKEY_LOCAL_MACHINE, L"HKLM", L"", out);
+  image_of(HKEY_USERS, L"HKU", L"", out);
+  return out;
+}
+
+// What differs between two images, a line each ("-" before, "+" after),
+// the first few only.
+std::string registry_diff(const RegistryImage& before, const RegistryImage& after) {
+  std::wstring out;
+  int shown = 0;
+  auto line = [&](wchar_t sign, const std::wstring& k, const std::wstring& v) {
+    if (++shown <= 40) out += std::wstring(1, sign) + L" " + k + L" = " + v + L"\n";
+  };
+  for (const auto& [k, v] : before) {
+    auto it = after.find(k);
+    if (it == after.end()) {
+      line(L'-', k, v);
+    } else if (it->second != v) {
+      line(L'-', k, v);
+      line(L'+', k, it->second);
+    }
+  }
+  for (const auto& [k, v] : after) {
+    if (!before.count(k)) line(L'+', k, v);
+  }
+  std::string narrow;
+  for (wchar_t c : out) narrow += c < 128 ? static_cast<char>(c) : '?';
+  return std::to_string(shown) + " differences\n" + narrow;
+}
+
+const wchar_t* const UAC_KEY = LR"(SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\System)";
+
+// The real PC's session ids, oldest first.
+std::vector<std::string> real_session_ids(const test::TempDir& tmp) {
+  std::vector<std::string> ids;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.real_data() / "undo")) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("session_") && name.ends_with(".json")) {
+      ids.push_back(name.substr(8, name.size() - 13));
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Changes that overlap, applied by the command line in runs one after
+// another and undone oldest first by session id against the real registry:
+// the whole registry ends as it began.
+// `allow_failures`: a run whose tweaks partly fail (Wine lacks some tasks
+// and tools; those tweaks are rolled back) still counts.
+void undo_oldest_first_leaves_the_registry(const std::vector<std::vector<std::string>>& runs,
+                                           bool allow_failures = false) {
+  test::TempDir tmp;
+  // Wine notes its display driver in the registry when a process first
+  // needs it: one run that changes nothing comes first, so that only what
+  // the program does is compared.
+  EXPECT_EQ(vantrel_pc({"--sessions"}).code, 0);
+  const RegistryImage before = whole_registry();
+  for (auto args : runs) {
+    args.insert(args.end(), {"--apply", "--no-restore-point"});
+    auto r = vantrel_pc(args, 900);
+    EXPECT_TRUE(r.code == 0 || (allow_failures && r.code == 1)) << r.code << r.out << r.err;
+  }
+  const auto ids = real_session_ids(tmp);
+  ASSERT_EQ(ids.size(), runs.size());
+  for (const auto& id : ids) {
+    auto r = vantrel_pc({"--undo", id}, 900);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+  }
+  RegistryImage after = whole_registry();
+  // The service manager counts every service start in this value of its
+  // own; starting a service again is part of putting its start type back.
+  const std::wstring counter = L"HKLM\\System\\CurrentControlSet\\Control\\ServiceCurrent\\\\";
+  if (before.count(counter) && after.count(counter)) after[counter] = before.at(counter);
+  EXPECT_TRUE(after == before) << registry_diff(before, after);
+}
+
+// A DWORD under HKLM\...\Policies\System; none when unset.
+std::optional<DWORD> uac_value(const wchar_t* name) {
+  DWORD v = 0, size = sizeof v;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, UAC_KEY, name, RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY,
+                   nullptr, &v, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+void set_uac_value(const wchar_t* name, std::optional<DWORD> v) {
+  HKEY k = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, UAC_KEY, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                      nullptr, &k, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  if (v) {
+    RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*v), sizeof *v);
+  } else {
+    RegDeleteValueW(k, name);
+  }
+  RegCloseKey(k);
+}
+
+// Before, UAC was left at "never notify", a security setting undone twice.
+// It starts at Windows' defaults, 5 and 1, so that both tweaks apply.
+TEST(CliOnWindows, TheUacPairUndoneOldestFirstLeavesTheWholeRegistryAsBefore) {
+  struct PutBack {
+    std::optional<DWORD> consent = uac_value(L"ConsentPromptBehaviorAdmin");
+    std::optional<DWORD> secure = uac_value(L"PromptOnSecureDesktop");
+    ~PutBack() {
+      set_uac_value(L"ConsentPromptBehaviorAdmin", consent);
+      set_uac_value(L"PromptOnSecureDesktop", secure);
+    }
+  } put_back;
+  set_uac_value(L"ConsentPromptBehaviorAdmin", 5);
+  set_uac_value(L"PromptOnSecureDesktop", 1);
+  undo_oldest_first_leaves_the_registry(
+      {{"--ids", "x_uac_quiet", "--allow-expert"}, {"--ids", "uac_always"}});
+}
+
+// Before, two dozen keys that had not been there stayed.
+TEST(CliOnWindows, TheFourPresetsUndoneOldestFirstLeaveTheWholeRegistryAsBefore) {
+  undo_oldest_first_leaves_the_registry({{"--preset", "recommended"},
+                                         {"--preset", "privacy"},
+                                         {"--preset", "gaming"},
+                                         {"--preset", "workstation"}},
+                                        /*allow_failures=*/true);
 }
 
 TEST(CliOnWindows, StatusOfTheWholeCatalogCompletes) {

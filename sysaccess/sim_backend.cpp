@@ -475,6 +475,8 @@ std::optional<std::string> task_change(std::string_view low) {
   return std::nullopt;
 }
 
+constexpr const char* NO_SUCH_SCHEME = "Invalid Parameters -- try \"/?\" for help";
+
 struct SettingKey {
   std::string scheme, sub, setting;
 };
@@ -578,6 +580,7 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
     Cursor c(low);
     if (c.lit("powercfg /q ")) {
       if (auto k = three_words(c)) {
+        if (deleted_schemes.count(k->scheme)) return {1, NO_SUCH_SCHEME};
         std::array<std::uint64_t, 2> v{1, 1};
         if (auto it = power.find({k->scheme, k->sub, k->setting}); it != power.end())
           v = it->second;
@@ -595,6 +598,7 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
     std::optional<std::string> index;
     if (c.lit("powercfg /set") && (side = c.one_of({"ac", "dc"})) >= 0 &&
         c.lit("valueindex ") && (k = three_words(c)) && c.lit(" ") && (index = c.digits())) {
+      if (deleted_schemes.count(k->scheme)) return {1, NO_SUCH_SCHEME};
       auto [it, added] = power.try_emplace({k->scheme, k->sub, k->setting},
                                            std::array<std::uint64_t, 2>{1, 1});
       it->second[static_cast<std::size_t>(side)] = parse_index(*index);
@@ -644,6 +648,9 @@ CmdResult SimBackend::run(const Command& cmd, double /*timeout*/) {
   }
   if (auto plan = word_after(low, "powercfg /delete ")) {
     schemes.erase(*plan);
+    // Its settings go with it, and nothing writes them again.
+    std::erase_if(power, [&](const auto& entry) { return std::get<0>(entry.first) == *plan; });
+    deleted_schemes.insert(*plan);
     return {0, ""};
   }
   return {0, ""};

@@ -105,6 +105,9 @@ class SimBackend : public Backend {
   std::map<std::tuple<std::string, std::string, std::string>, std::array<std::uint64_t, 2>> power;
   std::string active_scheme = BALANCED;
   std::map<std::string, std::string> schemes = {{BALANCED, "Balanced"}};
+  // Plans deleted in this run: powercfg reads and writes no setting of
+  // theirs any more.
+  std::set<std::string> deleted_schemes;
 
  private:
   SimKey* find(const std::string& lp);

@@ -113,6 +113,21 @@ TEST(SimRun, EachFormAndANearMiss) {
   }
 }
 
+// A deleted plan's settings go with it, as with powercfg: an undo that
+// writes into a plan deleted before it leaves nothing behind.
+TEST(SimRun, ADeletedPlanTakesItsSettingsAndTakesNoMore) {
+  SimBackend b;
+  b.run("powercfg /setacvalueindex gone sub set 5");
+  b.run("powercfg /setacvalueindex kept sub set 6");
+  b.run("powercfg /delete gone");
+  using Power = decltype(SimBackend::power);
+  EXPECT_EQ(b.power, (Power{{{"kept", "sub", "set"}, {6, 1}}}));
+  EXPECT_EQ(b.run("powercfg /setdcvalueindex gone sub set 7").code, 1);
+  EXPECT_EQ(b.run("powercfg /q gone sub set").code, 1);
+  EXPECT_EQ(b.run("powercfg /setdcvalueindex kept sub set 8").code, 0);
+  EXPECT_EQ(b.power, (Power{{{"kept", "sub", "set"}, {6, 8}}}));
+}
+
 TEST(SimRun, PlanCopyAddsANewCopyEachTime) {
   SimBackend b;
   const std::regex answer(

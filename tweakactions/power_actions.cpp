@@ -195,7 +195,47 @@ void PowerSetting::apply(Backend& b, const MachineFacts&, Record& bk) const {
   _set(b, bk["scheme"].get<std::string>(), ac, dc);
 }
 
-void PowerSetting::revert(Backend& b, const MachineFacts&, const Record& bk) const {
+void PowerSetting::revert(Backend& b, const MachineFacts& ctx, const Record& bk) const {
+  revert_except(b, ctx, bk, {});
+}
+
+std::string PowerSetting::_target_id(const std::string& scheme, const char* side) const {
+  return "power:" + fold_case(scheme) + "/" + fold_case(sub) + "/" + fold_case(setting) + "/" +
+         side;
+}
+
+std::vector<Target> PowerSetting::targets(const Record& bk) const {
+  const std::string what = "the power setting " + sub + "/" + setting;
+  std::optional<std::uint64_t> rec_ac, rec_dc;
+  try {
+    detail::require_shape(bk, {"scheme", "ac", "dc"}, what);
+    rec_ac = index_of(bk, "ac", what);
+    rec_dc = index_of(bk, "dc", what);
+  } catch (const BackendError&) {
+    return {};
+  }
+  if (!bk.contains("scheme") || !is_scheme(bk["scheme"])) return {};
+  const std::string scheme = bk["scheme"].get<std::string>();
+  std::vector<Target> out;
+  if (ac && rec_ac) {
+    out.push_back({.id = _target_id(scheme, "ac"),
+                   .shown = what + " plugged in",
+                   .at = {},
+                   .fields = {"ac"},
+                   .key = {}});
+  }
+  if (dc && rec_dc) {
+    out.push_back({.id = _target_id(scheme, "dc"),
+                   .shown = what + " on battery",
+                   .at = {},
+                   .fields = {"dc"},
+                   .key = {}});
+  }
+  return out;
+}
+
+void PowerSetting::revert_except(Backend& b, const MachineFacts&, const Record& bk,
+                                 const std::set<std::string>& held) const {
   const std::string what = "the power setting " + sub + "/" + setting;
   detail::require_shape(bk, {"scheme", "ac", "dc"}, what);
   const auto rec_ac = index_of(bk, "ac", what);
@@ -209,11 +249,16 @@ void PowerSetting::revert(Backend& b, const MachineFacts&, const Record& bk) con
   // The recorded values go back whatever the plan holds now, as a registry
   // value does: a later change by hand, or a simulated PC that starts afresh
   // in every run, must not stop the undo.
-  auto side = [](bool sets, std::optional<std::uint64_t> v) -> std::optional<std::int64_t> {
-    if (!sets || !v) return std::nullopt;
+  // A side that a later change still holds stays as that change set it.
+  auto side = [&](bool sets, std::optional<std::uint64_t> v,
+                  const char* name) -> std::optional<std::int64_t> {
+    if (!sets || !v || held.count(_target_id(scheme, name))) return std::nullopt;
     return static_cast<std::int64_t>(*v);
   };
-  _set(b, scheme, side(ac.has_value(), rec_ac), side(dc.has_value(), rec_dc));
+  const auto put_ac = side(ac.has_value(), rec_ac, "ac");
+  const auto put_dc = side(dc.has_value(), rec_dc, "dc");
+  if (!put_ac && !put_dc && !held.empty()) return;
+  _set(b, scheme, put_ac, put_dc);
 }
 
 std::string PowerSetting::describe() const {
@@ -261,7 +306,39 @@ void PowerPlan::apply(Backend& b, const MachineFacts&, Record& bk) const {
   }
 }
 
-void PowerPlan::revert(Backend& b, const MachineFacts&, const Record& bk) const {
+void PowerPlan::revert(Backend& b, const MachineFacts& ctx, const Record& bk) const {
+  revert_except(b, ctx, bk, {});
+}
+
+std::vector<Target> PowerPlan::targets(const Record& bk) const {
+  try {
+    _checked(bk);
+  } catch (const BackendError&) {
+    return {};
+  }
+  if (!bk.contains("previous") || !bk["previous"].is_string() ||
+      bk["previous"].get<std::string>().empty()) {
+    return {};
+  }
+  return {{.id = std::string(ACTIVE_PLAN),
+           .shown = "the active power plan",
+           .at = {},
+           .fields = {"previous"},
+           .key = {}}};
+}
+
+void PowerPlan::revert_except(Backend& b, const MachineFacts&, const Record& bk,
+                              const std::set<std::string>& held) const {
+  const auto [previous, created] = _checked(bk);
+  // The plan a later switch made active stays active; a plan this tweak
+  // created is still deleted, as that switch left it.
+  if (!previous.empty() && !held.count(std::string(ACTIVE_PLAN))) {
+    b.run("powercfg /setactive " + previous);
+  }
+  _delete_created(b, created);
+}
+
+std::pair<std::string, std::string> PowerPlan::_checked(const Record& bk) const {
   const std::string what = "the power plan " + label;
   detail::require_shape(bk, {"previous", "created"}, what);
   auto text = [&](const char* key) -> std::string {
@@ -299,7 +376,10 @@ void PowerPlan::revert(Backend& b, const MachineFacts&, const Record& bk) const 
                   " as created by it, but " + why + "; nothing was run.");
     }
   }
-  if (!previous.empty()) b.run("powercfg /setactive " + previous);
+  return {previous, created};
+}
+
+void PowerPlan::_delete_created(Backend& b, const std::string& created) const {
   if (created.empty()) return;
   // The GUID alone does not show that the plan is still the copy: one the
   // user made or renamed since must survive the undo. Only the name that

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tweakactions/action.h"
@@ -36,8 +38,13 @@ class PowerSetting : public Action {
   // or "scheme_current", and "ac" / "dc" that are no numbers from 0 to
   // 4294967295.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  // Each side this action sets and the record holds, in the recorded plan.
+  std::vector<Target> targets(const Record& bk) const override;
+  void revert_except(Backend& b, const MachineFacts& ctx, const Record& bk,
+                     const std::set<std::string>& held) const override;
   std::string describe() const override;
 
+  std::string _target_id(const std::string& scheme, const char* side) const;
   // (AC, DC) value indexes of the setting in `scheme`; nullopt when unreadable.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> _read(Backend& b,
                                                                const std::string& scheme) const;
@@ -74,7 +81,18 @@ class PowerPlan : public Action {
   // listing fails, names no plan at all or names it otherwise, and says
   // "Not undone: ..." with powercfg's output when the deletion fails.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  // The active plan, when the record names the one before.
+  std::vector<Target> targets(const Record& bk) const override;
+  // Held, the active plan stays; a created plan is still deleted.
+  void revert_except(Backend& b, const MachineFacts& ctx, const Record& bk,
+                     const std::set<std::string>& held) const override;
   std::string describe() const override;
+
+  static constexpr std::string_view ACTIVE_PLAN = "plan:active";
+  // ("previous", "created") of a record revert accepts ("" for none);
+  // refuses as revert does.
+  std::pair<std::string, std::string> _checked(const Record& bk) const;
+  void _delete_created(Backend& b, const std::string& created) const;
 
   const std::string base;  // lower case
   const std::string label;

@@ -270,15 +270,56 @@ void Reg::_check_record(const Record& bk) const {
   }
 }
 
-void Reg::revert(Backend& b, const MachineFacts&, const Record& bk) const {
-  _check_record(bk);
-  if (bk["exists"].get<bool>()) {
-    b.reg_set(path, name, _from_json(bk["value"]), bk["type"].get<std::uint32_t>());
-    return;
+void Reg::revert(Backend& b, const MachineFacts& ctx, const Record& bk) const {
+  revert_except(b, ctx, bk, {});
+}
+
+std::vector<Target> Reg::targets(const Record& bk) const {
+  try {
+    _check_record(bk);
+  } catch (const BackendError&) {
+    return {};
   }
-  b.reg_del_value(path, name);
+  const std::string key = target_key(path);
+  std::vector<Target> out;
+  out.push_back({.id = "reg:" + key + std::string(1, '\0') + fold_case(name),
+                 .shown = value_path(path, name),
+                 .at = {},
+                 .fields = {"exists", "value", "type"},
+                 .key = key});
+  if (!bk["exists"].get<bool>()) {
+    if (auto top = created_top(bk, path)) {
+      out.push_back({.id = "key:" + target_key(*top),
+                     .shown = *top,
+                     .at = {},
+                     .fields = {},
+                     .key = target_key(*top)});
+    }
+  }
+  return out;
+}
+
+void Reg::revert_except(Backend& b, const MachineFacts&, const Record& bk,
+                        const std::set<std::string>& held) const {
+  _check_record(bk);
+  const std::vector<Target> mine = targets(bk);
+  auto is_held = [&](std::string_view prefix) {
+    for (const Target& t : mine) {
+      if (t.id.starts_with(prefix) && held.count(t.id)) return true;
+    }
+    return false;
+  };
+  if (!is_held("reg:")) {
+    if (bk["exists"].get<bool>()) {
+      b.reg_set(path, name, _from_json(bk["value"]), bk["type"].get<std::uint32_t>());
+      return;
+    }
+    b.reg_del_value(path, name);
+  }
   // Empty keys in the tree do not keep it: an earlier undo in another order
-  // may have left them, and they hold nothing to lose.
+  // may have left them, and they hold nothing to lose. A later change that
+  // writes into the tree took it over and removes it in its own undo.
+  if (is_held("key:")) return;
   if (auto top = created_top(bk, path)) {
     if (!b.tree_has_values(*top)) b.key_delete_tree(*top);
   }
@@ -305,10 +346,33 @@ Record RegKey::backup(Backend& b, const MachineFacts&) const {
 
 void RegKey::apply(Backend& b, const MachineFacts&, Record&) const { b.key_create(path); }
 
-void RegKey::revert(Backend& b, const MachineFacts&, const Record& bk) const {
+void RegKey::revert(Backend& b, const MachineFacts& ctx, const Record& bk) const {
+  revert_except(b, ctx, bk, {});
+}
+
+std::vector<Target> RegKey::targets(const Record& bk) const {
+  std::optional<std::string> top;
+  try {
+    detail::require_shape(bk, {"created_top"}, path);
+    top = created_top(bk, path);
+  } catch (const BackendError&) {
+    return {};
+  }
+  if (!top) return {};
+  return {{.id = "key:" + target_key(*top),
+           .shown = *top,
+           .at = {},
+           .fields = {},
+           .key = target_key(*top)}};
+}
+
+void RegKey::revert_except(Backend& b, const MachineFacts&, const Record& bk,
+                           const std::set<std::string>& held) const {
   detail::require_shape(bk, {"created_top"}, path);
   const auto top = created_top(bk, path);
   if (!top || !b.key_exists(*top)) return;
+  // A later change that writes into the tree took it over.
+  if (held.count("key:" + target_key(*top))) return;
   if (b.tree_has_values(*top)) {
     refuse_undo("the key " + *top + " holds values that creating " + path +
                 " did not make; it was left in place.");
@@ -471,8 +535,39 @@ void RegEach::apply(Backend& b, const MachineFacts& ctx, Record& bk) const {
 }
 
 void RegEach::revert(Backend& b, const MachineFacts& ctx, const Record& bk) const {
+  revert_except(b, ctx, bk, {});
+}
+
+std::vector<Target> RegEach::targets(const Record& bk) const {
+  std::vector<Reg> regs;
+  try {
+    regs = _checked(bk);
+  } catch (const BackendError&) {
+    return {};
+  }
+  std::vector<Target> out;
+  if (regs.empty()) return out;
+  std::size_t i = 0;
+  for (const auto& [child, rec] : bk["items"].items()) {
+    for (Target t : regs[i++].targets(rec)) {
+      t.at.insert(t.at.begin(), {"items", child});
+      out.push_back(std::move(t));
+    }
+  }
+  return out;
+}
+
+void RegEach::revert_except(Backend& b, const MachineFacts& ctx, const Record& bk,
+                            const std::set<std::string>& held) const {
+  const std::vector<Reg> regs = _checked(bk);
+  if (regs.empty()) return;
+  std::size_t i = 0;
+  for (const auto& [child, rec] : bk["items"].items()) regs[i++].revert_except(b, ctx, rec, held);
+}
+
+std::vector<Reg> RegEach::_checked(const Record& bk) const {
   require_object(bk, parent);
-  if (!bk.contains("items") || bk["items"].is_null()) return;
+  if (!bk.contains("items") || bk["items"].is_null()) return {};
   const Json& items = bk["items"];
   if (!items.is_object()) {
     refuse_undo("the backup record for every subkey of " + parent + " holds " +
@@ -495,8 +590,7 @@ void RegEach::revert(Backend& b, const MachineFacts& ctx, const Record& bk) cons
     regs.emplace_back(child, name, value, rtype);
     regs.back()._check_record(rec);
   }
-  std::size_t i = 0;
-  for (const auto& [child, rec] : items.items()) regs[i++].revert(b, ctx, rec);
+  return regs;
 }
 
 std::string RegEach::describe() const {

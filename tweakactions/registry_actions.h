@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -68,6 +69,12 @@ class Reg : public Action {
   // record that is malformed or whose "created_top" is not a key above
   // `path` at depth two or more.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  // The value, and the key that apply created (when the value was new).
+  std::vector<Target> targets(const Record& bk) const override;
+  // Leaves the value as it is when it is held, and the created keys when
+  // they are.
+  void revert_except(Backend& b, const MachineFacts& ctx, const Record& bk,
+                     const std::set<std::string>& held) const override;
   std::string describe() const override;
 
   // The wanted value: placeholders filled, numbers and hex texts read, a
@@ -96,6 +103,10 @@ class RegKey : public Action {
   // deleting nothing, for a record with members other than "created_top", a
   // "created_top" that is not above `path`, and a tree that holds a value.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  // The key that apply created; none when it existed.
+  std::vector<Target> targets(const Record& bk) const override;
+  void revert_except(Backend& b, const MachineFacts& ctx, const Record& bk,
+                     const std::set<std::string>& held) const override;
   std::string describe() const override;
 
   const std::string path;
@@ -144,10 +155,17 @@ class RegEach : public Action {
   // ("Not undone: ...") when any entry is not a direct subkey of `parent` or
   // is no valid Reg record for it.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  // Those of every recorded child, as Reg gives them, found under "items".
+  std::vector<Target> targets(const Record& bk) const override;
+  void revert_except(Backend& b, const MachineFacts& ctx, const Record& bk,
+                     const std::set<std::string>& held) const override;
   std::string describe() const override;
 
   std::vector<std::string> _children(Backend& b) const;
   std::vector<Reg> _regs(Backend& b) const;
+  // One Reg per recorded child, in the record's order, each record checked;
+  // refuses as revert does.
+  std::vector<Reg> _checked(const Record& bk) const;
 
   const std::string parent;
   const std::string name;

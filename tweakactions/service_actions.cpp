@@ -64,7 +64,23 @@ void Service::apply(Backend& b, const MachineFacts&, Record& bk) const {
   if (start == 4) b.run(Command::list({"sc.exe", "stop", name}));
 }
 
-void Service::revert(Backend& b, const MachineFacts&, const Record& bk) const {
+void Service::revert(Backend& b, const MachineFacts& ctx, const Record& bk) const {
+  revert_except(b, ctx, bk, {});
+}
+
+std::vector<Target> Service::targets(const Record& bk) const {
+  if (!bk.is_object() || bk.size() != 1 || !bk.contains("start") || !restorable(bk["start"])) {
+    return {};
+  }
+  return {{.id = "service:" + fold_case(name),
+           .shown = "the start type of the service " + name,
+           .at = {},
+           .fields = {"start"},
+           .key = {}}};
+}
+
+void Service::revert_except(Backend& b, const MachineFacts&, const Record& bk,
+                            const std::set<std::string>& held) const {
   detail::require_shape(bk, {"start"}, "the service " + name);
   if (!bk.contains("start") || bk["start"].is_null()) return;
   const Json& s = bk["start"];
@@ -72,6 +88,7 @@ void Service::revert(Backend& b, const MachineFacts&, const Record& bk) const {
     refuse_undo("the backup record for the service " + name + " holds " + detail::json_kind(s) +
                 " as its start type, not a number from 0 to 4294967295.");
   }
+  if (held.count("service:" + fold_case(name))) return;
   // reg_set would create the key of a service uninstalled since: a stray
   // key holding nothing but "Start" where the service was.
   if (!b.key_exists(path)) {
@@ -153,13 +170,30 @@ void Task::apply(Backend& b, const MachineFacts&, Record& bk) const {
   }
 }
 
-void Task::revert(Backend& b, const MachineFacts&, const Record& bk) const {
+void Task::revert(Backend& b, const MachineFacts& ctx, const Record& bk) const {
+  revert_except(b, ctx, bk, {});
+}
+
+std::vector<Target> Task::targets(const Record& bk) const {
+  if (!bk.is_object() || bk.size() != 1 || !bk.contains("enabled") || !bk["enabled"].is_boolean()) {
+    return {};
+  }
+  return {{.id = "task:" + fold_case(path),
+           .shown = "the scheduled task " + path,
+           .at = {},
+           .fields = {"enabled"},
+           .key = {}}};
+}
+
+void Task::revert_except(Backend& b, const MachineFacts&, const Record& bk,
+                         const std::set<std::string>& held) const {
   detail::require_shape(bk, {"enabled"}, "the scheduled task " + path);
   if (!bk.contains("enabled") || bk["enabled"].is_null()) return;
   if (!bk["enabled"].is_boolean()) {
     refuse_undo("the backup record for the scheduled task " + path + " holds " +
                 detail::json_kind(bk["enabled"]) + " as its state, not a flag.");
   }
+  if (held.count("task:" + fold_case(path))) return;
   b.run(change_text(path, bk["enabled"].get<bool>()));
 }
 

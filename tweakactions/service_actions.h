@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "tweakactions/action.h"
@@ -29,6 +30,10 @@ class Service : public Action {
   // than "start", a "start" that is no number from 0 to 4294967295, and a
   // service whose key is gone.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  // The start type, when apply wrote one.
+  std::vector<Target> targets(const Record& bk) const override;
+  void revert_except(Backend& b, const MachineFacts& ctx, const Record& bk,
+                     const std::set<std::string>& held) const override;
   std::string describe() const override;
 
   const std::string name;
@@ -51,6 +56,10 @@ class Task : public Action {
   // Refuses ("Not undone: ...", running nothing) a record with members
   // other than "enabled" and an "enabled" that is not a flag or null.
   void revert(Backend& b, const MachineFacts& ctx, const Record& bk) const override;
+  // The task's state, when apply changed it.
+  std::vector<Target> targets(const Record& bk) const override;
+  void revert_except(Backend& b, const MachineFacts& ctx, const Record& bk,
+                     const std::set<std::string>& held) const override;
   std::string describe() const override;
 
   // The task's enabled state; nullopt when the query fails.
