@@ -72,7 +72,9 @@ TEST(UndoSession, NewestFirstThenNothingLeft) {
   EXPECT_EQ(f.e->undo_session(file, {}, f.sink), 3);
   EXPECT_EQ(f.mem->values, before);
   EXPECT_EQ(f.lines, (std::vector<std::string>{"UNDO  C", "UNDO  B", "UNDO  A"}));
-  for (const auto& item : read_json(file)["items"]) EXPECT_EQ(item["reverted"], true);
+  const Json after = read_json(file);
+  ASSERT_EQ(after.at("items").size(), 3u);
+  for (const auto& item : after.at("items")) EXPECT_EQ(item["reverted"], true);
   // Nothing active: no lines, count 0, the file rewritten in the same form.
   f.lines.clear();
   std::string text = test::slurp(file);

@@ -35,16 +35,19 @@ std::pair<std::vector<std::string>, std::vector<std::string>> named_in_catalog()
 
 TEST(DemoSeed, EveryCatalogServiceAndTaskThenTheFixedValues) {
   const SimSeed seed = demo_seed();
-  const auto [names, tasks] = named_in_catalog();
+  const auto named = named_in_catalog();
+  const std::vector<std::string>& names = named.first;
+  const std::vector<std::string>& tasks = named.second;
   Services want;
   for (const auto& n : names) want.emplace_back(n, 3);
-  for (auto [n, v] : Services{{"DiagTrack", 2}, {"SysMain", 2}, {"WSearch", 2}, {"Spooler", 2},
-                              {"bthserv", 3}}) {
-    auto it = std::find_if(want.begin(), want.end(), [&](const auto& e) { return e.first == n; });
+  for (const auto& fixed : Services{{"DiagTrack", 2}, {"SysMain", 2}, {"WSearch", 2},
+                                    {"Spooler", 2}, {"bthserv", 3}}) {
+    auto it = std::find_if(want.begin(), want.end(),
+                           [&](const auto& e) { return e.first == fixed.first; });
     if (it == want.end()) {
-      want.emplace_back(n, v);
+      want.push_back(fixed);
     } else {
-      it->second = v;
+      it->second = fixed.second;
     }
   }
   EXPECT_EQ(seed.services, want);

@@ -93,3 +93,52 @@ run_fuzz() {
     "$bin" -artifact_prefix="$artifacts" -print_final_stats=1 "$@" \
     "$corpus" "$root/fuzz/corpus/$target" >"$log" 2>&1
 }
+
+# The sanitizer build: the Linux tree built with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ (VANTREL_SANITIZE), every test
+# run there. Each report stops its program, so any report fails its test.
+asan_build="$root/build-asan"
+sanitizer_env=(env UBSAN_OPTIONS=print_stacktrace=1)
+
+# -O1 and line tables only (-g1) take about half the compile time of -O2 -g,
+# and a report still names every frame, inlined ones too, with file and line.
+test_sanitized() {
+  cmake -S "$root" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF >/dev/null
+  cmake --build "$asan_build" -j "$jobs"
+  "${sanitizer_env[@]}" ctest --test-dir "$asan_build" --output-on-failure -j "$jobs"
+}
+
+# The same, in the background beside the Windows build and its Wine tests
+# (which wait on Wine more than they use the processors): its output goes to
+# build-asan/test.log, shown whole by sanitized_wait. The job has a process
+# group of its own, so sanitized_stop ends all of it.
+sanitized_pid=""
+sanitized_start() {
+  mkdir -p "$asan_build"
+  set -m
+  ( SECONDS=0; test_sanitized; echo "(sanitizer build and tests: ${SECONDS} s)" ) \
+    >"$asan_build/test.log" 2>&1 </dev/null &
+  sanitized_pid=$!
+  set +m
+}
+
+# Waits for the background run, shows its output and returns its status.
+sanitized_wait() {
+  local rc=0
+  wait "$sanitized_pid" || rc=$?
+  sanitized_pid=""
+  echo "== Sanitizer build (ASan + UBSan) in build-asan/, its tests"
+  cat "$asan_build/test.log"
+  return "$rc"
+}
+
+# For an early exit: ends a background run that is still going.
+sanitized_stop() {
+  if [ -n "$sanitized_pid" ]; then
+    kill -TERM -- "-$sanitized_pid" 2>/dev/null || true
+    wait "$sanitized_pid" 2>/dev/null || true
+    echo "== Sanitizer run stopped early; its output so far: $asan_build/test.log" >&2
+  fi
+}

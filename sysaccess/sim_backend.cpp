@@ -345,20 +345,26 @@ void SimBackend::check_import(const std::filesystem::path& file, const KeyFilter
 void SimBackend::import_file(const std::filesystem::path& file, const KeyFilter& allowed) {
   std::vector<std::pair<std::string, SimKey>> entries = read_import(file, allowed);
   // Where each key sits in the store, so that a snapshot of many keys costs
-  // one pass rather than one search of the store per key. A snapshot names
-  // each key once (member names are unique), so keys added here need no
-  // place in it. The store grows first: the index holds views of its names.
-  keys.reserve(keys.size() + entries.size());
-  std::unordered_map<std::string_view, std::size_t> at;
-  at.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) at.emplace(keys[i].first, i);
-  for (auto& [name, entry] : entries) {
-    if (auto it = at.find(name); it != at.end()) {
-      keys[it->second].second = std::move(entry);
-    } else {
-      keys.emplace_back(std::move(name), std::move(entry));
+  // one pass rather than one search of the store per key. The index holds
+  // views of the store's names, which move when the store grows (a short
+  // name lives inside its entry): it ends before any key is added. A
+  // snapshot names each key once (member names are unique), so the new keys
+  // need no place in it.
+  std::vector<std::size_t> fresh;  // entries not in the store, in file order
+  {
+    std::unordered_map<std::string_view, std::size_t> at;
+    at.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) at.emplace(keys[i].first, i);
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      if (auto it = at.find(entries[e].first); it != at.end()) {
+        keys[it->second].second = std::move(entries[e].second);
+      } else {
+        fresh.push_back(e);
+      }
     }
   }
+  keys.reserve(keys.size() + fresh.size());
+  for (std::size_t e : fresh) keys.push_back(std::move(entries[e]));
 }
 
 std::set<std::string> SimBackend::appx_names(bool) { return appx; }

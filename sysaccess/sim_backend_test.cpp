@@ -428,6 +428,46 @@ TEST(SimSnapshot, AKeyTheFilterRefusesStopsTheWholeFile) {
   }
 }
 
+// Short names live inside the store's entries, so they move whenever the
+// store grows: a lookup of the store's names must not outlive that growth.
+// The replaced key comes last in the file, after the store has grown by
+// every new key.
+TEST(SimSnapshot, AnImportThatGrowsTheStoreStillReplacesItsKeys) {
+  test::TempDir tmp;
+  SimBackend b;
+  for (const char* k : {R"(hkcu\s\a)", R"(hkcu\s\b)", R"(hkcu\s\c)"}) {
+    b.keys.emplace_back(k, SimKey{"old", {}});
+  }
+  constexpr int kNew = 200;
+  std::string text = "{";
+  auto member = [&](const std::string& name, const std::string& path) {
+    text += (text.size() > 1 ? ", " : "") + std::string("\"") + name + R"(": {"path": ")" +
+            path + R"(", "values": {}})";
+  };
+  for (int i = 0; i < kNew; ++i) {
+    const std::string n = std::to_string(i);
+    member(R"(hkcu\\s\\n)" + n, R"(HKCU\\S\\N)" + n);
+  }
+  member(R"(hkcu\\s\\b)", R"(HKCU\\S\\B)");
+  text += "}";
+  const auto file = tmp.path() / "grow.reg";
+  write_all(file, text);
+  b.import_file(file, any_key);
+
+  ASSERT_EQ(b.keys.size(), 3u + kNew);
+  const std::pair<std::string, std::string> first[] = {
+      {R"(hkcu\s\a)", "old"}, {R"(hkcu\s\b)", R"(HKCU\S\B)"}, {R"(hkcu\s\c)", "old"}};
+  for (std::size_t i = 0; i < std::size(first); ++i) {
+    EXPECT_EQ(b.keys[i].first, first[i].first) << i;
+    EXPECT_EQ(b.keys[i].second.path, first[i].second) << i;
+  }
+  for (int i = 0; i < kNew; ++i) {
+    const auto& [name, key] = b.keys[3 + static_cast<std::size_t>(i)];
+    ASSERT_EQ(name, R"(hkcu\s\n)" + std::to_string(i)) << i;
+    ASSERT_EQ(key.path, R"(HKCU\S\N)" + std::to_string(i)) << i;
+  }
+}
+
 // A search of the store for every key of a snapshot made an import of
 // 50,000 keys cost many seconds; it must grow with the file and the store,
 // not with their product. The store holds every other key of the file: those

@@ -196,12 +196,14 @@ TEST(Task, QueryOutputTable) {
 }
 
 TEST(Task, FailedChangeRaisesItsOutput) {
-  for (const auto& [out, message] : std::vector<std::pair<std::string, std::string>>{
-           {"  ERROR: Access is denied.\r\n", "ERROR: Access is denied."},
-           {" \n", "schtasks failed"}}) {
+  const struct {
+    std::string out, message;
+  } cases[] = {{"  ERROR: Access is denied.\r\n", "ERROR: Access is denied."},
+               {" \n", "schtasks failed"}};
+  for (const auto& c : cases) {
     ScriptedBackend b(seed());
     b.answer = [&](const std::string& cmd) -> std::optional<CmdResult> {
-      if (cmd.find("/Change") != std::string::npos) return CmdResult{1, out};
+      if (cmd.find("/Change") != std::string::npos) return CmdResult{1, c.out};
       return std::nullopt;
     };
     Task t(kTask);
@@ -210,7 +212,7 @@ TEST(Task, FailedChangeRaisesItsOutput) {
       t.apply(b, kCtx, bk);
       ADD_FAILURE();
     } catch (const BackendError& e) {
-      EXPECT_EQ(std::string(e.what()), message);
+      EXPECT_EQ(std::string(e.what()), c.message);
     }
     t.revert(b, kCtx, bk);  // never raises for the command's result
   }
