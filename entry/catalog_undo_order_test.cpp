@@ -16,6 +16,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/engine.h"
+#include "entry/catalog_test_support.h"
 #include "entry/demo_seed.h"
 #include "sysaccess/sim_backend.h"
 #include "sysaccess/text_util.h"
@@ -56,22 +57,7 @@ struct Pc {
       std::mktime(&now);
       return t;
     });
-    // The simulated PC reads a power setting it holds no value for as 1 / 1,
-    // and an undo writes that reading back: the same reading held as values
-    // from the start keeps the comparison to what can be read.
-    std::set<std::string> plans = {sim->active_scheme};
-    for (const Tweak& t : TWEAKS()) {
-      for (const auto& a : t.actions) {
-        if (const auto* p = dynamic_cast<const PowerPlan*>(a.get())) plans.insert(p->base);
-      }
-    }
-    for (const Tweak& t : TWEAKS()) {
-      for (const auto& a : t.actions) {
-        if (const auto* p = dynamic_cast<const PowerSetting*>(a.get())) {
-          for (const auto& plan : plans) sim->power[{plan, p->sub, p->setting}] = {1, 1};
-        }
-      }
-    }
+    test::hold_power_readings(*sim);
     start = vantrel::test::pc_state(*sim);
   }
 

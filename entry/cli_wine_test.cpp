@@ -121,6 +121,12 @@ void set_game_dvr(std::optional<DWORD> v) {
   }
 }
 
+// Puts the test's GameDVR value back as it found it.
+struct GameDvrKept {
+  std::optional<DWORD> value = game_dvr();
+  ~GameDvrKept() { set_game_dvr(value); }
+};
+
 // What a run printed after its header line.
 std::vector<std::string> after_head(const test::ProgramRun& r) {
   std::vector<std::string> out;
@@ -143,10 +149,7 @@ using test::slurp;
 // simulated undo mark a real session as undone.
 TEST(CliOnWindows, SimulatedAndRealRunsKeepTheirSessionsApart) {
   test::TempDir tmp(/*real_pc_apart=*/true);
-  struct PutBack {
-    std::optional<DWORD> value = game_dvr();
-    ~PutBack() { set_game_dvr(value); }
-  } put_back;
+  const GameDvrKept kept;
   set_game_dvr(7);
   const auto before = snapshot();
 
@@ -211,10 +214,7 @@ void set_env(const char* name, const std::string& value) { _putenv_s(name, value
 // works, and the real session is still there to be undone.
 TEST(CliOnWindows, ASimulatedRunInTheRealPcsFolderIsRefused) {
   test::TempDir tmp(/*real_pc_apart=*/true);
-  struct PutBack {
-    std::optional<DWORD> value = game_dvr();
-    ~PutBack() { set_game_dvr(value); }
-  } put_back;
+  const GameDvrKept kept;
   set_game_dvr(7);
   auto real_apply = vantrel_pc({"--ids", "game_dvr_off", "--apply", "--no-restore-point"});
   ASSERT_EQ(real_apply.code, 0) << real_apply.out << real_apply.err;

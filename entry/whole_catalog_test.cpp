@@ -14,6 +14,7 @@
 
 #include "catalog/catalog.h"
 #include "engine/engine.h"
+#include "entry/catalog_test_support.h"
 #include "entry/demo_seed.h"
 #include "sysaccess/sim_backend.h"
 #include "sysaccess/text_util.h"
@@ -293,23 +294,7 @@ TEST(WholeCatalog, ApplyAndUndoEverythingOnTheSeededPc) {
   vantrel::test::TempDir tmp;
   Engine e(TWEAKS(), std::make_unique<SimBackend>(demo_seed()));
   auto& sim = dynamic_cast<SimBackend&>(*e.b);
-  // The simulated PC reads a power setting it holds no value for as 1 / 1,
-  // and an undo writes that reading back as a value of its own. Holding the
-  // same reading as values from the start keeps the comparison to what can
-  // actually be read, on every plan the catalog switches to.
-  std::set<std::string> plans = {sim.active_scheme};
-  for (const Tweak& t : TWEAKS()) {
-    for (const auto& a : t.actions) {
-      if (const auto* p = dynamic_cast<const PowerPlan*>(a.get())) plans.insert(p->base);
-    }
-  }
-  for (const Tweak& t : TWEAKS()) {
-    for (const auto& a : t.actions) {
-      if (const auto* p = dynamic_cast<const PowerSetting*>(a.get())) {
-        for (const auto& plan : plans) sim.power[{plan, p->sub, p->setting}] = {1, 1};
-      }
-    }
-  }
+  test::hold_power_readings(sim);
   const std::string seeded = vantrel::test::pc_state(sim);
 
   std::vector<const Tweak*> two_way, one_way;
