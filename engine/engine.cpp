@@ -506,7 +506,7 @@ std::vector<SessionFile> Engine::later_sessions(const std::filesystem::path& fil
   for (auto f = files.rbegin(); f != files.rend(); ++f) {
     if (ascii_lower(path_to_utf8(f->filename())) <= mine) continue;
     try {
-      const std::string text = read_file(*f);
+      const std::string text = read_data_json(*f);
       if (strip_ascii_space(text).empty()) continue;
       SessionFile s = SessionFile::for_undo(*f, text);
       if (foreign(s, *b)) continue;

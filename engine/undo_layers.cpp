@@ -164,11 +164,17 @@ Held UndoLayers::take(const UndoStep& step) {
   return held;
 }
 
+// The undone session goes last: should a move fail half-way (on Windows a
+// file another program holds open cannot be replaced), the later sessions
+// already hold what was handed on while the undone items still read as
+// active, and undoing them again hands the same states on once more. The
+// other way round the undone mark would stand without its hand-over.
 std::vector<const SessionFile*> UndoLayers::to_write() const {
-  std::vector<const SessionFile*> out = {&files_.front()};
+  std::vector<const SessionFile*> out;
   for (std::size_t f : changed_) {
     if (f != 0) out.push_back(&files_[f]);
   }
+  out.push_back(&files_.front());
   return out;
 }
 

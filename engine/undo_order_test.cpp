@@ -271,6 +271,24 @@ TEST(UndoOrder, OnlySessionsUndoTakesHoldBack) {
       EXPECT_EQ(test::slurp(second), later);
     }
   }
+#ifndef _WIN32
+  // Off Windows a link in a later session's place is never read through, so
+  // it takes no part either, rather than stopping the undo.
+  {
+    SCOPED_TRACE("a link in its place");
+    Layered l;
+    const auto first = l.run({"one"});
+    const auto second = l.run({"two"});
+    const auto elsewhere = l.tmp.path() / "elsewhere.json";
+    std::filesystem::rename(second, elsewhere);
+    std::filesystem::create_symlink(elsewhere, second);
+    const std::string later = test::slurp(elsewhere);
+    EXPECT_EQ(l.e->undo_session(first, {}, l.sink), 1);
+    EXPECT_EQ(l.lines.back(), "UNDO  One");
+    EXPECT_FALSE(l.v());
+    EXPECT_EQ(test::slurp(elsewhere), later);
+  }
+#endif
 }
 
 // A later file that cannot be written back stops the undo before anything

@@ -13,9 +13,14 @@ namespace vantrel {
 namespace {
 
 // The simulated PC's file dialog: never destroyed, since its destructor is
-// where Qt writes its settings; the process's end takes it.
+// where Qt writes its settings; the process's end takes it. Qt's own dialog,
+// since the Windows one keeps a list of recent files in the registry too.
 QFileDialog* kept_dialog() {
-  static auto* dialog = new QFileDialog;
+  static auto* dialog = [] {
+    auto* d = new QFileDialog;
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    return d;
+  }();
   return dialog;
 }
 

@@ -134,11 +134,18 @@ sanitized_wait() {
   return "$rc"
 }
 
-# For an early exit: ends a background run that is still going.
+# For an early exit (the Windows part failed): a background run that has
+# already ended is shown whole, so its verdict is not lost; one still going
+# is ended and the end of its output shown.
 sanitized_stop() {
-  if [ -n "$sanitized_pid" ]; then
-    kill -TERM -- "-$sanitized_pid" 2>/dev/null || true
-    wait "$sanitized_pid" 2>/dev/null || true
-    echo "== Sanitizer run stopped early; its output so far: $asan_build/test.log" >&2
+  [ -n "$sanitized_pid" ] || return 0
+  if ! kill -0 "$sanitized_pid" 2>/dev/null; then
+    sanitized_wait || true
+    return 0
   fi
+  kill -TERM -- "-$sanitized_pid" 2>/dev/null || true
+  wait "$sanitized_pid" 2>/dev/null || true
+  sanitized_pid=""
+  echo "== Sanitizer run stopped early; the end of its output ($asan_build/test.log):"
+  tail -40 "$asan_build/test.log"
 }
