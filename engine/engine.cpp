@@ -138,12 +138,7 @@ class SessionWrite {
     try {
       for (const SessionFile* s : files) {
         const std::string text = session_text(s->record());
-        // Counted with a CR before every line end, as Windows writes it.
-        if (text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >
-            JSON_MAX_BYTES) {
-          throw std::runtime_error("Undo session " + path_to_utf8(s->file()) +
-                                   " is too large to be written back; nothing was undone.");
-        }
+        require_readable_back(text, s->file());
         Entry e{s->file(), file_bytes(s->file())};
         write_data_text(tmp_of(e.file), text);
         entries_.push_back(std::move(e));

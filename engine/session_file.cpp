@@ -35,6 +35,14 @@ MalformedSession no_items(const std::filesystem::path& file) {
 
 std::string session_text(const Json& session) { return session.dump(1, ' ', true); }
 
+void require_readable_back(const std::string& text, const std::filesystem::path& file) {
+  if (text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >
+      JSON_MAX_BYTES) {
+    throw std::runtime_error("Undo session " + path_to_utf8(file) +
+                             " is too large to be written back; nothing was undone.");
+  }
+}
+
 bool written_on_simulated_pc(const Json& session) {
   const Json* sim = member(session, "simulated");
   return sim != nullptr && sim->is_boolean() && sim->get<bool>();
@@ -152,13 +160,7 @@ std::vector<UndoStep> SessionFile::plan_undo(
       if (!by_id.count(id)) continue;
       for (std::size_t i : where) marked["items"][i]["reverted"] = true;
     }
-    const std::string text = session_text(marked);
-    // Counted with a CR before every line end, as Windows writes it.
-    if (text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >
-        JSON_MAX_BYTES) {
-      throw std::runtime_error("Undo session " + shown +
-                               " is too large to be written back; nothing was undone.");
-    }
+    require_readable_back(session_text(marked), file_);
   }
 
   std::vector<UndoStep> steps;

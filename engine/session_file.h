@@ -65,6 +65,10 @@ class MalformedSession : public std::runtime_error {
 // The session file's text as written: the record as JSON with indent 1,
 // pure ASCII, line ends still "\n".
 std::string session_text(const Json& session);
+// Throws std::runtime_error ("Undo session <file> is too large to be written
+// back; nothing was undone.") when `text`, written in text mode, would grow
+// past what the reader takes back: Windows puts a CR before every line end.
+void require_readable_back(const std::string& text, const std::filesystem::path& file);
 // Whether `session` (a session record) says the simulated PC wrote it: its
 // member "simulated" is true.
 bool written_on_simulated_pc(const Json& session);
